@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "audio/fsound.h"
+
+// The show's music: one stream, its sync points and its output level.
+class RyMusicStream {
+public:
+    RyMusicStream();
+
+    void Open(const char* path, int outputType);
+    void SetTime(float seconds);
+    void AddSyncPoint(uint32_t offset, const char* name);
+    void SetSyncCallback(FSOUND_STREAMCALLBACK callback);
+    void Play();
+    float GetLevel();
+
+    FSOUND_STREAM* stream;
+    int channel;
+    bool playing;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+// Stand-ins for the few operating-system calls the engine needs. Engine code
+// sees only these plain C++ signatures; each platform supplies one file.
+
+// Removes a file; returns false when it could not (a missing file included).
+bool PlatformDeleteFile(const char* path);
+
+// The calling thread's last error code (errno on POSIX).
+unsigned PlatformLastError();
+
+// The system's text for an error code, written into out (always terminated).
+void PlatformErrorText(unsigned code, char* out, size_t size);
+
+// Ends the process at once with the given code: no static destructors, no
+// atexit handlers.
+[[noreturn]] void PlatformExitNow(int code);
+
+// Sleeps the calling thread.
+void PlatformSleep(unsigned milliseconds);
+
+// Compares two texts without regard to ASCII letter case; <0, 0, >0.
+int PlatformCompareNoCase(const char* a, const char* b);
+
+// Absolute form of a file name relative to the working directory, with "."
+// and ".." segments resolved; the file need not exist. Returns false (and an
+// empty out) when the result does not fit into size bytes.
+bool PlatformFullPath(const char* name, char* out, size_t size);
+
+// Bounded printf: never writes more than size bytes, always terminates.
+// Returns the number of characters written (not counting the terminator).
+int PlatformFormat(char* out, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// A modal error box with one OK button and no owner window.
+void PlatformMessageBox(const char* text, const char* caption);

@@ -1,0 +1,95 @@
+#include "shell/entry.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <IL/ilut.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "shell/capture.h"
+#include "shell/globals.h"
+#include "shell/log.h"
+#include "shell/window.h"
+
+namespace {
+
+// Shows the missing-extension box; the caller then exits normally.
+bool RequireExtensions()
+{
+    // Multitexture is tested first, so a machine missing both sees one box.
+    if (!GLEW_ARB_multitexture) {
+        PlatformMessageBox("GL_ARB_multitexture is not present\n", "ERROR!");
+        return false;
+    }
+    if (!GLEW_EXT_framebuffer_object) {
+        PlatformMessageBox("EXT_framebuffer_object is not present\n", "ERROR!");
+        return false;
+    }
+    return true;
+}
+
+void SetGlobalGlState()
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glDepthRange(0.0, 2000.0); // GL clamps to the full range [0, 1]
+}
+
+} // namespace
+
+int RunShow(int, char**)
+{
+    WindowInit();
+    PlatformDeleteFile(kLogFileName);
+
+    WindowRequest request; // fullscreen 1920 x 1080, 32 alpha and depth bits asked
+    if (!WindowOpen(request)) {
+        WindowTerminate();
+        return 0;
+    }
+    WindowIconify();
+    char title[16];
+    PlatformFormat(title, sizeof title, "%s", "vorlix");
+    WindowSetTitle(title);
+    WindowDisableStickyKeys();
+    WindowSwapInterval(0);
+    glDisable(GL_LIGHTING);
+
+    GLenum result = glewInit();
+    if (result != GLEW_OK)
+        Fatal("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
+    if (!RequireExtensions()) {
+        WindowTerminate();
+        return 0;
+    }
+
+    ilInit();
+    iluInit();
+    ilutInit();
+    ilutRenderer(ILUT_OPENGL);
+    ilutEnable(ILUT_OPENGL_CONV);
+
+    SetGlobalGlState();
+    WindowSetTime(0.0);
+    demo.Load("./data/syncpoints.rys");
+    WindowRestore();
+    WindowSetTime(0.0);
+    musicStream.Play();
+
+    do {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        demo.Frame();
+        WindowSwapBuffers();
+        if (WindowKeyDown(kKeyF1))
+            CaptureFrame();
+    } while (!WindowKeyDown(kKeyEscape) && WindowIsOpen());
+
+    WindowTerminate();
+    return 0;
+}

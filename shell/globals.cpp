@@ -1,0 +1,19 @@
+#include "shell/globals.h"
+
+RyDevILTexture scene01Texture;
+RyModel3DS scene01Model;
+CScene00 scene00;
+CScene01 scene01;
+CScene02 scene02;
+CScene03 scene03;
+CScene04 scene04;
+CScene05 scene05;
+CScene06 scene06;
+CScene07 scene07;
+RyGlowPass glowPass;
+RyMusicStream musicStream;
+
+static CScene* const showScenes[kSceneCount] = {
+    &scene00, &scene01, &scene02, &scene03, &scene04, &scene05, &scene06, &scene07,
+};
+RyDemo demo(&musicStream, &glowPass, showScenes);

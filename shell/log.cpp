@@ -1,0 +1,45 @@
+#include "shell/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+const char* const kLogFileName = "demo.log";
+
+static void AppendToLog(const char* format, va_list args)
+{
+    char buffer[1024];
+    memset(buffer, 0, sizeof buffer);
+    FILE* file = fopen(kLogFileName, "a");
+    if (!file)
+        return; // nowhere to report it; the run goes on without this line
+    vsnprintf(buffer, sizeof buffer, format, args);
+    fputs(buffer, file);
+    fclose(file);
+}
+
+void Log(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AppendToLog(format, args);
+    va_end(args);
+}
+
+void Fatal(const char* format, const char* argument)
+{
+    // Read the error before the log file is touched: opening it may change it.
+    unsigned code = PlatformLastError();
+    char systemText[512];
+    PlatformErrorText(code, systemText, sizeof systemText);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    Log(format, argument);
+#pragma GCC diagnostic pop
+    Log("GetLastError: %s\n", systemText);
+    PlatformExitNow(0);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The run's log, "demo.log" in the working directory. Each message is
+// appended with the file opened and closed around it, so it is on disk even
+// if the process ends right after. Messages carry their own line ends.
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logs the reason (format filled with the one argument, which may be null
+// when format has no placeholder), then the system's text for the error that
+// was current on entry, then ends the process with exit code 0 without
+// running static destructors.
+[[noreturn]] void Fatal(const char* format, const char* argument);
+
+// The log's file name.
+extern const char* const kLogFileName;

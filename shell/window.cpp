@@ -1,0 +1,136 @@
+#include "shell/window.h"
+
+#include <GLFW/glfw3.h>
+
+namespace {
+
+GLFWwindow* window = nullptr;
+bool initialised = false;
+// The timer keeps working after termination, so that a clock read in the
+// frame that ended the show stays meaningful.
+double timeBase = 0.0;
+
+int GlfwKey(int key)
+{
+    switch (key) {
+    case kKeyEscape: return GLFW_KEY_ESCAPE;
+    case kKeyF1: return GLFW_KEY_F1;
+    default: return GLFW_KEY_UNKNOWN;
+    }
+}
+
+} // namespace
+
+bool WindowInit()
+{
+    if (!initialised)
+        initialised = glfwInit() == GLFW_TRUE;
+    return initialised;
+}
+
+bool WindowOpen(const WindowRequest& request)
+{
+    if (!initialised || window)
+        return false;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_RED_BITS, GLFW_DONT_CARE);
+    glfwWindowHint(GLFW_GREEN_BITS, GLFW_DONT_CARE);
+    glfwWindowHint(GLFW_BLUE_BITS, GLFW_DONT_CARE);
+    glfwWindowHint(GLFW_ALPHA_BITS, request.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, request.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_VISIBLE, request.visible ? GLFW_TRUE : GLFW_FALSE);
+    GLFWmonitor* monitor = request.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    window = glfwCreateWindow(request.width, request.height, "", monitor, nullptr);
+    if (!window)
+        return false;
+    glfwMakeContextCurrent(window);
+    return true;
+}
+
+void WindowIconify()
+{
+    if (window)
+        glfwIconifyWindow(window);
+}
+
+void WindowRestore()
+{
+    if (!window)
+        return;
+    glfwRestoreWindow(window);
+    glfwFocusWindow(window);
+}
+
+void WindowSetTitle(const char* title)
+{
+    if (window)
+        glfwSetWindowTitle(window, title);
+}
+
+void WindowDisableStickyKeys()
+{
+    if (window)
+        glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
+}
+
+void WindowSwapInterval(int interval)
+{
+    if (window)
+        glfwSwapInterval(interval);
+}
+
+void WindowSwapBuffers()
+{
+    if (!window)
+        return;
+    glfwSwapBuffers(window);
+    glfwPollEvents();
+}
+
+bool WindowKeyDown(int key)
+{
+    if (!window)
+        return false;
+    int code = GlfwKey(key);
+    return code != GLFW_KEY_UNKNOWN && glfwGetKey(window, code) == GLFW_PRESS;
+}
+
+bool WindowIsOpen()
+{
+    return window && !glfwWindowShouldClose(window);
+}
+
+void WindowTerminate()
+{
+    if (initialised)
+        timeBase = glfwGetTime();
+    if (window) {
+        glfwDestroyWindow(window);
+        window = nullptr;
+    }
+    if (initialised) {
+        glfwTerminate();
+        initialised = false;
+    }
+}
+
+double WindowGetTime()
+{
+    return initialised ? glfwGetTime() : timeBase;
+}
+
+void WindowSetTime(double seconds)
+{
+    if (initialised)
+        glfwSetTime(seconds);
+    timeBase = seconds;
+}
+
+void WindowFramebufferSize(int* width, int* height)
+{
+    *width = 0;
+    *height = 0;
+    if (window)
+        glfwGetFramebufferSize(window, width, height);
+}

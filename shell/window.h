@@ -1,0 +1,49 @@
+#pragma once
+
+// A thin window layer over GLFW 3 with the behaviour the show was designed
+// around: one window, key polling, a settable timer, and an explicit
+// termination after which every call is a harmless no-op.
+
+// Key codes as the frame loop names them.
+constexpr int kKeyEscape = 257;
+constexpr int kKeyF1 = 258;
+
+struct WindowRequest {
+    int width = 1920;
+    int height = 1080;
+    int alphaBits = 32; // soft requests: the driver's nearest is taken
+    int depthBits = 32;
+    bool fullscreen = true;
+    bool visible = true;
+};
+
+// Initialises GLFW. Safe to call again after WindowTerminate.
+bool WindowInit();
+
+// Opens the window with a current GL context; false when none could be made.
+bool WindowOpen(const WindowRequest& request);
+
+void WindowIconify();
+void WindowRestore();
+void WindowSetTitle(const char* title);
+void WindowDisableStickyKeys();
+void WindowSwapInterval(int interval);
+
+// Presents the back buffer and processes pending window events.
+void WindowSwapBuffers();
+
+// True while the key is held (sticky keys off). False once terminated.
+bool WindowKeyDown(int key);
+
+// True while the window exists and has not been asked to close.
+bool WindowIsOpen();
+
+// Closes the window and the GL context. Safe to call more than once.
+void WindowTerminate();
+
+// Seconds since the last WindowSetTime.
+double WindowGetTime();
+void WindowSetTime(double seconds);
+
+// Pixel size of the window's framebuffer (0, 0 when none is open).
+void WindowFramebufferSize(int* width, int* height);

@@ -1,0 +1,156 @@
+#include "support/test_support.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+std::string MakeTempDir(const std::string& stem)
+{
+    static int serial = 0;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return "";
+    std::string dir = std::string(cwd) + "/" + stem + "." + std::to_string(getpid()) + "." + std::to_string(serial++);
+    std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+    if (system(command.c_str()) != 0)
+        return "";
+    return dir;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+static ChildResult WaitFor(pid_t pid, double timeoutSeconds)
+{
+    ChildResult result;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            if (WIFEXITED(status)) {
+                result.exited = true;
+                result.exitCode = WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                result.signal = WTERMSIG(status);
+            }
+            return result;
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        double elapsed = double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) * 1e-9;
+        if (elapsed > timeoutSeconds) {
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            return result;
+        }
+        usleep(5000);
+    }
+}
+
+ChildResult RunInChild(const std::string& dir, void (*body)(void*), void* context, double timeoutSeconds)
+{
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(dir.c_str()) != 0)
+            _exit(111);
+        body(context);
+        _exit(0);
+    }
+    return WaitFor(pid, timeoutSeconds);
+}
+
+ChildResult RunCommand(const std::string& dir, const std::string& command, double timeoutSeconds,
+                       std::string* output)
+{
+    std::string capture = dir + "/.command-output";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(dir.c_str()) != 0)
+            _exit(111);
+        std::string full = "exec > '" + capture + "' 2>&1; " + command;
+        execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
+        _exit(112);
+    }
+    ChildResult result = WaitFor(pid, timeoutSeconds);
+    if (output)
+        *output = ReadText(capture);
+    return result;
+}
+
+static std::string EnvOr(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string DemoBinary() { return EnvOr("VORLIX_BIN", VORLIX_BINARY_DIR "/vorlix"); }
+std::string SourceDir() { return EnvOr("VORLIX_SOURCE_DIR", VORLIX_SOURCE_DIR); }
+std::string BinaryDir() { return EnvOr("VORLIX_BINARY_DIR", VORLIX_BINARY_DIR); }
+
+static GLFWwindow* testWindow = nullptr;
+
+bool OpenTestContext(int width, int height)
+{
+    if (testWindow)
+        return true;
+    if (!glfwInit())
+        return false;
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    glfwWindowHint(GLFW_ALPHA_BITS, 8);
+    testWindow = glfwCreateWindow(width, height, "vorlix-test", nullptr, nullptr);
+    if (!testWindow)
+        return false;
+    glfwMakeContextCurrent(testWindow);
+    return glewInit() == GLEW_OK;
+}
+
+void CloseTestContext()
+{
+    if (testWindow) {
+        glfwDestroyWindow(testWindow);
+        testWindow = nullptr;
+        glfwTerminate();
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Helpers shared by the test areas.
+
+// A fresh empty directory under the test's working directory.
+std::string MakeTempDir(const std::string& stem);
+
+// Whole file as bytes / text; empty when missing.
+std::vector<unsigned char> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+bool FileExists(const std::string& path);
+
+// Result of a child process.
+struct ChildResult {
+    bool exited = false; // ended through exit, not a signal
+    int exitCode = -1;
+    int signal = 0;
+    bool timedOut = false;
+};
+
+// Runs body in a forked child whose working directory is dir; the child
+// ends with exit code 0 when body returns. The parent waits at most
+// timeoutSeconds, then kills the child.
+ChildResult RunInChild(const std::string& dir, void (*body)(void*), void* context,
+                       double timeoutSeconds = 60.0);
+
+// Runs a command line through /bin/sh in dir; returns its result and, when
+// output is given, what it printed on stdout and stderr.
+ChildResult RunCommand(const std::string& dir, const std::string& command, double timeoutSeconds,
+                       std::string* output = nullptr);
+
+// Path of the built demo binary (VORLIX_BIN) and of the source tree.
+std::string DemoBinary();
+std::string SourceDir();
+std::string BinaryDir();
+
+// A hidden window with a current GL context (compatibility profile) of the
+// given size, with GLEW initialised; for GL-tier tests under Xvfb.
+bool OpenTestContext(int width = 1920, int height = 1080);
+void CloseTestContext();

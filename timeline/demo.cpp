@@ -1,0 +1,152 @@
+#include "timeline/demo.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+
+#include "audio/music_stream.h"
+#include "common/texture_units.h"
+#include "platform/platform.h"
+#include "postfx/glow_pass.h"
+#include "shell/log.h"
+#include "shell/window.h"
+
+namespace {
+
+// The controller whose OnSync the music calls (the callback has no user data).
+std::atomic<RyDemo*> activeDemo{nullptr};
+
+const char* const kMusicFile = "./data/melva.ogg";
+
+} // namespace
+
+RyDemoHost RyDemo::DefaultHost()
+{
+    return RyDemoHost{WindowGetTime, WindowTerminate};
+}
+
+RyDemo::RyDemo(RyMusicStream* music_, RyGlowPass* glow_, CScene* const sceneObjects_[kSceneCount],
+               RyDemoHost host_)
+    : firedSync(-1), sceneIndex(0), syncsInScene(0), syncPoints(), syncCount(0), currentSync(0),
+      sceneStarted(false), scenes(), finishRequest(false), lastHandledSync(-1), music(music_),
+      glow(glow_), host(host_)
+{
+    for (int k = 0; k < kSceneCount; ++k)
+        sceneObjects[k] = sceneObjects_[k];
+}
+
+bool RyDemo::Load(const char* syncFile)
+{
+    // Tests build a controller without music or glow pass; the show always
+    // has both.
+    if (music) {
+        music->Open(kMusicFile, FSOUND_OUTPUT_DSOUND);
+        music->SetTime(0.0f);
+    }
+    if (glow)
+        glow->Create();
+
+    SyncFileStatus status = ReadSyncFile(syncFile, syncPoints, &syncCount);
+    if (status != SyncFileStatus::Ok)
+        Fatal(SyncFileError(status), syncFile);
+    activeDemo.store(this);
+    if (music) {
+        for (uint32_t i = 0; i < syncCount; ++i)
+            music->AddSyncPoint(syncPoints[i].offset, syncPoints[i].name);
+        music->SetSyncCallback(OnSync);
+    }
+
+    for (int k = 0; k < kSceneCount; ++k) {
+        CScene* scene = sceneObjects[k];
+        scene->Load("");
+        scenes[k] = scene;
+        // One render at time 0 while loading, so every scene's first real
+        // frame finds its GL objects made; the image is never shown.
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        if (glow)
+            glow->BeginCapture();
+        scene->Render(0.0f, glow);
+        if (glow)
+            glow->EndCapture();
+        glPopAttrib();
+    }
+    return true;
+}
+
+bool RyDemo::HandleSync()
+{
+    int32_t fired = firedSync.load();
+    if (fired != lastHandledSync) {
+        syncsInScene += 1;
+        currentSync = fired;
+        lastHandledSync = fired;
+        sceneStarted = false;
+        // A report without a record (more reports than records) names nothing.
+        const char* name = (fired >= 0 && uint32_t(fired) < syncCount) ? syncPoints[fired].name : "";
+        if (strstr(name, "endproduct")) {
+            host.terminate();
+            return false;
+        }
+        if (strstr(name, "<scene")) {
+            // Past the last scene the show stays where it is: the cut then
+            // counts as a plain sync point.
+            if (sceneIndex + 1 < kSceneCount) {
+                scenes[sceneIndex]->started = false;
+                sceneIndex += 1;
+                syncsInScene = 0;
+            }
+        }
+    }
+    if (!sceneStarted) {
+        sceneStarted = true;
+        float t0 = float(host.getTime());
+        scenes[sceneIndex]->Start(t0, syncsInScene);
+        DisableTextureUnits();
+    }
+    return true;
+}
+
+void RyDemo::Frame()
+{
+    if (finishRequest.load()) {
+        host.terminate();
+        return;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (!HandleSync())
+        return;
+
+    CScene* scene = scenes[sceneIndex];
+    glPushAttrib(GL_ALL_ATTRIB_BITS); // outer: undoes the composite's and overlay's state
+    float t = float(host.getTime());
+    glPushAttrib(GL_ALL_ATTRIB_BITS); // inner: undoes the scene render's state
+    if (glow)
+        glow->BeginCapture();
+    scene->Render(t, glow);
+    if (glow)
+        glow->EndCapture();
+    glPopAttrib();
+    if (glow)
+        glow->Composite();
+    scene->Overlay(t);
+    glPopAttrib();
+}
+
+signed char RyDemo::ReportSync(const char* name)
+{
+    firedSync.fetch_add(1);
+    if (name && PlatformCompareNoCase(name, "finish") == 0) {
+        finishRequest.store(true);
+        return 0;
+    }
+    return 1;
+}
+
+signed char RyDemo::OnSync(FSOUND_STREAM*, void* name, int, void*)
+{
+    RyDemo* demo = activeDemo.load();
+    if (!demo)
+        return 1;
+    return demo->ReportSync(static_cast<const char*>(name));
+}

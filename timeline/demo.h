@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "audio/fsound.h"
+#include "timeline/scene.h"
+#include "timeline/sync_file.h"
+
+class RyGlowPass;
+class RyMusicStream;
+
+constexpr int kSceneCount = 8;
+
+// Where the controller reads time and how it ends the show; the window
+// layer's by default.
+struct RyDemoHost {
+    double (*getTime)();
+    void (*terminate)();
+};
+
+// Turns the music's sync points into the show: which scene is current, when
+// its Start runs, and the glow-wrapped render of every frame.
+class RyDemo {
+public:
+    // sceneObjects: the eight scenes in show order.
+    RyDemo(RyMusicStream* music, RyGlowPass* glow, CScene* const sceneObjects[kSceneCount],
+           RyDemoHost host = DefaultHost());
+
+    bool Load(const char* syncFile);
+    void Frame();
+
+    // The audio library's sync callback: runs on the audio thread, touches
+    // only the fired counter and the finish request.
+    static signed char OnSync(FSOUND_STREAM* stream, void* name, int length, void* userData);
+
+    // What OnSync does for the controller it serves.
+    signed char ReportSync(const char* name);
+
+    // True once a "finish" report has been seen.
+    bool FinishRequested() const { return finishRequest.load(); }
+
+    static RyDemoHost DefaultHost();
+
+    std::atomic<int32_t> firedSync;
+    int32_t sceneIndex;
+    int32_t syncsInScene;
+    SyncPoint syncPoints[kMaxSyncPoints];
+    uint32_t syncCount;
+    int32_t currentSync;
+    bool sceneStarted;
+    CScene* scenes[kSceneCount];
+
+private:
+    // Steps the timeline for one frame; false when the show ended here.
+    bool HandleSync();
+
+    std::atomic<bool> finishRequest;
+    int32_t lastHandledSync;
+    RyMusicStream* music;
+    RyGlowPass* glow;
+    CScene* sceneObjects[kSceneCount];
+    RyDemoHost host;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "assets/model3ds.h"
+#include "assets/texture.h"
+
+class RyGlowPass;
+
+// The base of the eight scenes. The controller knows scenes only through
+// these four operations. No virtual destructor: scenes are static objects,
+// never deleted through this type.
+class CScene {
+public:
+    virtual void Render(float time, RyGlowPass* glow) = 0;
+    virtual void Overlay(float time) = 0;
+    virtual bool Load(const char* path) = 0;
+    virtual void Start(float time, int syncsInScene) = 0;
+
+    bool started = false;
+    RyDevILTexture texture;
+    RyModel3DS model;
+    float startTime = 0.0f;
+
+protected:
+    // The two start behaviours the scenes share.
+    void StartWhiteOnce();
+    void StartWhiteAndRecord(float time);
+    // What every Load does before anything else.
+    void ResetStart();
+};
