@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+// Walks a 3DS file's chunk tree before lib3ds reads it and refuses what
+// lib3ds would trust blindly (chunks that overrun their parent or the file,
+// counts that do not fit their chunk, indices out of range). Needs no GL.
+// Returns true when the file may be handed to lib3ds; otherwise false with a
+// short reason (always terminated) in reason.
+bool Check3dsFile(const char* path, char* reason, size_t reasonSize);
+
+// The same over bytes already in memory.
+bool Check3dsBytes(const unsigned char* data, size_t size, char* reason, size_t reasonSize);
