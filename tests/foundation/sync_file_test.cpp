@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "timeline/demo.h"
 #include "timeline/sync_file.h"
 
 namespace {
@@ -110,6 +111,57 @@ TEST(SyncFile, ErrorMessagesNameTheFile)
         std::string format = SyncFileError(s);
         EXPECT_NE(format.find("%s"), std::string::npos) << format;
         EXPECT_EQ(format.find('%'), format.rfind('%')) << "exactly one placeholder: " << format;
+    }
+}
+
+// The controller's load on a bad file: a fatal error that names the file,
+// exit code 0, and no scene touched. Runs in a child (Fatal ends the process).
+class UntouchedScene : public CScene {
+public:
+    void Render(float, RyGlowPass*) override { Log(); }
+    void Overlay(float) override { Log(); }
+    bool Load(const char*) override { Log(); return true; }
+    void Start(float, int) override { Log(); }
+    static void Log() { WriteBytes("scene-touched", {1}); }
+};
+
+void LoadController(void* path)
+{
+    static UntouchedScene scenes[kSceneCount];
+    CScene* list[kSceneCount];
+    for (int k = 0; k < kSceneCount; ++k)
+        list[k] = &scenes[k];
+    static RyDemo demo(nullptr, nullptr, list);
+    demo.Load(static_cast<const char*>(path));
+}
+
+TEST(SyncFile, ControllerLoadEndsWithAFatalErrorNamingTheFile)
+{
+    std::vector<unsigned char> oversized = Count(4097);
+    oversized.resize(4 + 4097 * 68, 0);
+    struct {
+        const char* what;
+        bool missing;
+        std::vector<unsigned char> bytes;
+        const char* expected;
+    } cases[] = {
+        {"missing", true, {}, "Cant find sync.rys!GetLastError: "},
+        {"truncated", false, Join({Count(2), Record("a", 1)}),
+         "Sync file sync.rys is shorter than its count says\nGetLastError: "},
+        {"over 4096", false, oversized, "Sync file sync.rys holds more than 4096 sync points\nGetLastError: "},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("load");
+        if (!c.missing)
+            WriteBytes(dir + "/sync.rys", c.bytes);
+        char path[] = "sync.rys";
+        ChildResult r = RunInChild(dir, LoadController, path);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.exitCode, 0);
+        std::string log = ReadText(dir + "/demo.log");
+        EXPECT_EQ(log.rfind(c.expected, 0), 0u) << log;
+        EXPECT_FALSE(FileExists(dir + "/scene-touched"));
     }
 }
 
