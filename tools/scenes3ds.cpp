@@ -385,7 +385,9 @@ void Scene00(Builder& b, int L)
     b.Mesh("Moon01", Sphere(9, 12, 8), "STONE", {80, 0, 60});
     b.Mesh("Moon02", Sphere(7, 12, 8), "INK", {0, 95, 60});
     b.Mesh("Moon03", Sphere(11, 12, 8), "CHROME", {-110, 0, 60});
-    b.Object("Plinth", nullptr, {0, 0, 0}, {0, 0, 0});
+    Lib3dsNode* plinth = b.Object("Plinth", nullptr, {0, 0, 10}, {0, 0, 10});
+    b.SclKey(plinth, L / 2, {1.15f, 1.15f, 0.8f});
+    b.SclKey(plinth, L, {1, 1, 1});
     Lib3dsNode* core = b.Object("Core", nullptr, {0, 0, 0}, {0, 0, 50});
     b.Spin(core, {0, 0, 1}, 0, L, 0.5f);
     Lib3dsNode* ring = b.Object("Ring01", core, {0, 0, 0}, {0, 0, 0});
@@ -431,6 +433,14 @@ void Scene01(Builder& b, int L)
             b.SclKey(t, 50 + phase, {1, 1, 0.4f});
             b.SclKey(t, 150 + phase, {1, 1, 1.2f});
             b.SclKey(t, L, {1, 1, 1});
+            if (n % 5 == 0) {
+                char beacon[32];
+                std::snprintf(beacon, sizeof beacon, "Beacon%02d", n + 1);
+                b.Mesh(beacon, Sphere(8, 12, 8), "INK", {c.x, c.y, h + 8});
+                // Pivot at the sphere's foot; it rides on top of its tower.
+                Lib3dsNode* bn = b.Object(beacon, t, {0, 0, -8}, {0, 0, h});
+                b.Spin(bn, {0, 0, 1}, 0, L, 2.0f);
+            }
         }
     b.Camera("Camera01", {300, 0, 160}, {0, 0, 30}, 50);
     for (int k = 0; k <= 8; ++k) {
@@ -446,6 +456,8 @@ void Scene01(Builder& b, int L)
 void Scene02(Builder& b, int L)
 {
     Lib3dsNode* frame = b.Dummy("Frame", nullptr, {0, 0, 0});
+    b.PosKey(frame, L / 2, {0, 0, 15});
+    b.PosKey(frame, L, {0, 0, 0});
     b.Mesh("Beam", Box(300, 12, 12), "STONE", {0, 0, 200});
     b.Object("Beam", frame, {0, 0, 0}, {0, 0, 200});
     for (int side = 0; side < 2; ++side) {
@@ -463,7 +475,9 @@ void Scene02(Builder& b, int L)
         b.Mesh(rod, Cylinder(1.5f, 1.5f, len, 6), "INK", {x, 0, 200 - len});
         Lib3dsNode* r = b.Object(rod, frame, {0, 0, len}, {x, 0, 200});
         b.Mesh(bob, Sphere(16, 16, 12), i % 2 ? "CHROME" : "STRIPES", {x, 0, 200 - len});
-        b.Object(bob, r, {0, 0, 0}, {0, 0, -len});
+        Lib3dsNode* bn = b.Object(bob, r, {0, 0, 0}, {0, 0, -len});
+        b.SclKey(bn, 150 + 40 * i, {1.2f, 1.2f, 1.2f});
+        b.SclKey(bn, L, {1, 1, 1});
         float swing = 0.5f;
         int period = 90 + 8 * i;
         float dir = 1.0f;
@@ -489,6 +503,10 @@ void Scene03(Builder& b, int L)
     b.Mesh("Crown", Torus(30, 6, 28, 8), "CHROME", {0, 0, 245});
     Lib3dsNode* crown = b.Object("Crown", nullptr, {0, 0, 0}, {0, 0, 245});
     b.Spin(crown, {1, 0, 0}, 0, L, 1.0f);
+    b.Mesh("Jewel", Sphere(10, 12, 8), "STONE", {0, 0, 245});
+    Lib3dsNode* jewel = b.Object("Jewel", crown, {0, 0, 0}, {0, 0, 0});
+    b.SclKey(jewel, L / 2, {1.6f, 1.6f, 1.6f});
+    b.SclKey(jewel, L, {1, 1, 1});
     Lib3dsNode* spiral = b.Dummy("Spiral", nullptr, {0, 0, 0});
     b.Spin(spiral, {0, 0, 1}, 0, L, -0.75f);
     for (int i = 0; i < 16; ++i) {
@@ -515,7 +533,7 @@ void Scene04(Builder& b, int L)
 {
     Lib3dsNode* stand = b.Dummy("Stand", nullptr, {0, 0, 0});
     b.Mesh("Base", Cylinder(70, 60, 12, 32), "STONE", {0, 0, 0});
-    b.Object("Base", stand, {0, 0, 0}, {0, 0, 0});
+    b.Object("Base", stand, {0, 0, 6}, {0, 0, 6});
     b.Mesh("Post", Cylinder(5, 5, 40, 12), "INK", {0, 0, 12});
     b.Object("Post", stand, {0, 0, 0}, {0, 0, 12});
     b.Mesh("Outer", Torus(95, 5, 40, 8), "STRIPES", {0, 0, 150});
@@ -546,6 +564,8 @@ void Scene05(Builder& b, int L)
 {
     Lib3dsNode* swarm = b.Dummy("Swarm", nullptr, {0, 0, 100});
     b.PosKey(swarm, L, {40, 0, 110});
+    b.SclKey(swarm, L / 2, {1.15f, 1.15f, 1.15f});
+    b.SclKey(swarm, L, {1, 1, 1});
     for (int i = 0; i < 9; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "Cube%02d", i + 1);
@@ -558,6 +578,12 @@ void Scene05(Builder& b, int L)
         b.Spin(n, axis, 0, L, (i % 2 ? 1.0f : -1.0f) * (0.75f + 0.25f * (i % 3)));
         for (int k = 1; k <= 4; ++k)
             b.PosKey(n, L * k / 4, {c.x, c.y, c.z + ((k + i) % 2 ? 18.0f : -18.0f)});
+        if (i % 4 == 0) {
+            char chip[16];
+            std::snprintf(chip, sizeof chip, "Chip%02d", i + 1);
+            b.Mesh(chip, Box(6, 6, 6), "INK", {c.x + s, c.y, c.z});
+            b.Object(chip, n, {0, 0, 3}, {s, 0, s / 2});
+        }
     }
     b.Camera("Camera01", {-100, -400, 140}, {0, 0, 100}, 50);
     b.CameraKey(0, {-160, -420, 150}, {-20, 0, 100}, 0.05f, 50);
@@ -574,7 +600,10 @@ void Scene06(Builder& b, int L)
     Lib3dsNode* bloom = b.Dummy("Bloom", nullptr, {0, 0, 120});
     b.Spin(bloom, {0, 0, 1}, 0, L, 0.25f);
     b.Mesh("Heart", Sphere(18, 20, 14), "CHROME", {0, 0, 120});
-    b.Object("Heart", bloom, {0, 0, 0}, {0, 0, 0});
+    Lib3dsNode* heart = b.Object("Heart", bloom, {0, 0, 0}, {0, 0, 0});
+    b.Mesh("Seed", Cylinder(4, 0, 30, 8), "INK", {0, 0, 135});
+    Lib3dsNode* seed = b.Object("Seed", heart, {0, 0, 0}, {0, 0, 15});
+    b.SclKey(seed, L, {1, 1, 1.8f});
     for (int i = 0; i < 8; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "Petal%02d", i + 1);
