@@ -100,7 +100,7 @@ RgbImage MakeSmokeImage(int variant)
             double u = x / 256.0, v = y / 256.0;
             // Domain warp gives the streaky look of smoke.
             double w = Fbm(u, v, 3, 3, seed + 7, false);
-            double n = Fbm(std::fmod(u + 0.25 * w + 1.0, 1.0), v, 4, 5, seed, true);
+            double n = Fbm(std::fmod(u + 0.25 * w + 1.0, 1.0), v, 4, 4, seed, true);
             double d = std::clamp((n - 0.5) * 2.5, 0.0, 1.0);
             double val = 1.0 - (variant == 0 ? 0.6 : 0.5) * d * d;
             Put(img, x, y, val, val, val);
