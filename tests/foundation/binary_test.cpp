@@ -53,4 +53,70 @@ TEST(Binary, MissingMultitextureShowsTheErrorBoxAndExitsNormally)
     EXPECT_EQ(ReadText(dir + "/demo.log"), "");
 }
 
+// A data folder made once by our data tool, shared by the runs below.
+class BinaryWithData : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dataRoot = new std::string(MakeTempDir("shared-data"));
+        std::string output;
+        ChildResult r = RunCommand(*dataRoot, Quote(BinaryDir() + "/vorlix-data") + " make data", 300.0, &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    }
+
+    // A fresh working directory whose ./data is the shared folder.
+    std::string RunDir(const char* stem)
+    {
+        std::string dir = MakeTempDir(stem);
+        std::string link = "ln -s " + Quote(*dataRoot + "/data") + " " + Quote(dir + "/data");
+        EXPECT_EQ(system(link.c_str()), 0);
+        return dir;
+    }
+
+    // Starts the show, waits for its window to be shown, runs the given
+    // commands against it, then waits for the program to end.
+    ChildResult Play(const std::string& dir, const std::string& action, std::string* output)
+    {
+        std::string script =
+            Quote(DemoBinary()) + " & pid=$!\n"
+            "for i in $(seq 1 600); do\n"
+            "  grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break\n"
+            "  kill -0 $pid 2>/dev/null || break\n"
+            "  sleep 0.1\n"
+            "done\n"
+            "sleep 1\n" +
+            action + "\n"
+            "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+            "if kill -0 $pid 2>/dev/null; then echo 'still running'; kill -9 $pid; fi\n"
+            "wait $pid; echo \"exit $?\"\n";
+        return RunCommand(dir, script, 180.0, output);
+    }
+
+    static std::string* dataRoot;
+};
+std::string* BinaryWithData::dataRoot = nullptr;
+
+TEST_F(BinaryWithData, EscapeEndsTheShow)
+{
+    std::string dir = RunDir("escape");
+    std::string output;
+    ChildResult r = Play(dir, "xdotool key Escape", &output);
+    ASSERT_TRUE(r.exited) << output;
+    EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
+    EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+}
+
+TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
+{
+    std::string dir = RunDir("close");
+    std::string output;
+    const char* sendClose = getenv("VORLIX_SEND_CLOSE");
+    ASSERT_NE(sendClose, nullptr);
+    ChildResult r = Play(dir, Quote(sendClose) + " vorlix", &output);
+    ASSERT_TRUE(r.exited) << output;
+    EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
+    EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+    EXPECT_EQ(output.find("no window"), std::string::npos) << output;
+}
+
 } // namespace
