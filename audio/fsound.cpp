@@ -45,7 +45,9 @@ struct Channel {
     std::atomic<float> left{0.0f};
     std::atomic<float> right{0.0f};
     std::atomic<int> pan{FSOUND_STEREOPAN};
-    // Audio thread only: device frame at which the stream's first block was handed.
+    // Paced output: the clock's frame when play was asked for.
+    std::atomic<uint64_t> playClock{0};
+    // Audio thread only: device frame at which the stream starts to be heard.
     uint64_t startDevice = 0;
     bool started = false;
 };
@@ -74,8 +76,7 @@ struct Layer {
 
     // Audio thread only.
     uint64_t handed = 0; // device frames handed to the device
-    bool clockStarted = false;
-    std::chrono::steady_clock::time_point clockStart;
+    std::chrono::steady_clock::time_point clockStart; // set before the device starts
     std::vector<float> mix;
     std::vector<float> block;
 };
@@ -91,6 +92,13 @@ void FireSyncs(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback, void* user
         callback(stream, const_cast<char*>(names[i]), 0, userdata);
 }
 
+// Frames the paced output has played by now.
+uint64_t ClockFrames()
+{
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - layer.clockStart).count();
+    return uint64_t(std::max(0.0, seconds) * layer.rate);
+}
+
 void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
 {
     float* out = reinterpret_cast<float*>(bytes);
@@ -101,17 +109,12 @@ void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
     uint64_t heard;
     int take = frames;
     if (layer.paced) {
-        auto now = std::chrono::steady_clock::now();
-        if (!layer.clockStarted) {
-            layer.clockStarted = true;
-            layer.clockStart = now;
-        }
-        double seconds = std::chrono::duration<double>(now - layer.clockStart).count();
-        uint64_t clock = uint64_t(seconds * layer.rate);
-        heard = std::min(clock, layer.handed);
-        // Keep one period handed beyond the clock, as a real device holds.
-        int64_t want = int64_t(clock) + frames - int64_t(layer.handed);
-        take = int(std::clamp<int64_t>(want, 0, int64_t(frames) * kMaxCatchUpPeriods));
+        uint64_t clock = ClockFrames();
+        // A silent device need hold nothing: hand it what the clock says it
+        // played since the last call, and count that as heard.
+        int64_t due = int64_t(clock) - int64_t(layer.handed);
+        take = int(std::clamp<int64_t>(due, 0, int64_t(frames) * kMaxCatchUpPeriods));
+        heard = layer.handed + uint64_t(take);
     } else {
         heard = layer.handed > uint64_t(frames) ? layer.handed - uint64_t(frames) : 0;
     }
@@ -129,7 +132,11 @@ void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
             continue;
         if (!channel.started) {
             channel.started = true;
+            // On the paced output the stream is heard from the moment play
+            // was asked for, not from the start of the block that took it.
             channel.startDevice = layer.handed;
+            if (layer.paced)
+                channel.startDevice = std::max(layer.handed, channel.playClock.load(std::memory_order_relaxed));
         }
         // A paused channel, or one whose stream the main thread is changing
         // right now, sits this block out and starts that much later.
@@ -138,15 +145,15 @@ void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
             continue;
         }
         StreamMixer& mixer = stream->mixer;
+        mixer.SetGain(gain);
+        int music = take > 0 ? mixer.Render(block, take, layer.aheadFrames) : 0;
+
         uint64_t played = heard > channel.startDevice ? heard - channel.startDevice : 0;
         uint64_t position = mixer.StreamPositionAt(std::min(played, mixer.RenderedFrames()));
         stream->position.store(position, std::memory_order_release);
         int due = mixer.TakeDueSyncs(position, names, kMaxSyncsPerBlock);
         FSOUND_STREAMCALLBACK callback = stream->callback;
         void* userdata = stream->userdata;
-
-        mixer.SetGain(gain);
-        int music = take > 0 ? mixer.Render(block, take, layer.aheadFrames) : 0;
         int pan = channel.pan.load(std::memory_order_relaxed);
         float leftGain = 1.0f, rightGain = 1.0f;
         if (pan >= 0) {
@@ -262,7 +269,7 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
     layer.mix.assign(most, 0.0f);
     layer.block.assign(most, 0.0f);
     layer.handed = 0;
-    layer.clockStarted = false;
+    layer.clockStart = std::chrono::steady_clock::now();
     layer.initialised = true;
     SDL_PauseAudioDevice(layer.device, 0);
     return 1;
@@ -476,6 +483,7 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, si
     // started is the audio thread's; it only looks at it once the stream
     // is published below.
     target.started = false;
+    target.playClock.store(layer.paced ? ClockFrames() : 0, std::memory_order_relaxed);
     target.stream.store(stream, std::memory_order_release);
     return channel;
 }
