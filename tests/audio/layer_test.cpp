@@ -63,7 +63,8 @@ std::thread SlowWriter(const std::string& path, std::vector<unsigned char> bytes
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         FILE* f = fopen(path.c_str(), "wb");
         if (f) {
-            fwrite(bytes.data(), 1, bytes.size(), f);
+            if (!bytes.empty())
+                fwrite(bytes.data(), 1, bytes.size(), f);
             fclose(f);
         }
     });
