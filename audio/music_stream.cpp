@@ -1,11 +1,80 @@
 #include "audio/music_stream.h"
 
-// Placeholder until the audio layer lands: opens nothing and plays nothing.
+#include <cmath>
+
+#include "platform/platform.h"
+#include "shell/log.h"
+
+// Open mode: non-blocking, accurate seeking, no looping.
+static const unsigned kOpenMode = FSOUND_NONBLOCKING | FSOUND_MPEGACCURATE | FSOUND_LOOP_OFF;
+static_assert(kOpenMode == 0x01020001u, "stream open mode");
+// Mixing buffer length; also the wait step while the stream opens.
+static const int kBufferMs = 80;
+
 RyMusicStream::RyMusicStream() : stream(nullptr), channel(0), playing(false) {}
 
-void RyMusicStream::Open(const char*, int) {}
-void RyMusicStream::SetTime(float) {}
-void RyMusicStream::AddSyncPoint(uint32_t, const char*) {}
-void RyMusicStream::SetSyncCallback(FSOUND_STREAMCALLBACK) {}
-void RyMusicStream::Play() { playing = true; }
-float RyMusicStream::GetLevel() { return 0.0f; }
+void RyMusicStream::Open(const char* path, int outputType)
+{
+    if (playing)
+        return;
+    FSOUND_SetMaxHardwareChannels(4);
+    FSOUND_SetMinHardwareChannels(2);
+    FSOUND_SetMixer(FSOUND_MIXER_QUALITY_MMXP5);
+    FSOUND_SetOutput(outputType);
+    FSOUND_SetBufferSize(kBufferMs);
+    if (!FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS))
+        Fatal("FMOD: Init Error!", nullptr);
+    Log("FMOD: Using %s\n", FSOUND_GetDriverName(FSOUND_GetDriver()));
+
+    stream = FSOUND_Stream_Open(path, kOpenMode, 0, 0);
+    FSOUND_SetPanSeperation(1.0f);
+    FSOUND_SetSFXMasterVolume(255);
+
+    int state = FSOUND_Stream_GetOpenState(stream);
+    if (state == FSOUND_OPENSTATE_OPENING) {
+        state = FSOUND_Stream_GetOpenState(stream);
+        while (state == FSOUND_OPENSTATE_OPENING) {
+            PlatformSleep(kBufferMs);
+            Log("FMOD: Stream is openning... waiting %dms\n", kBufferMs);
+            state = FSOUND_Stream_GetOpenState(stream);
+        }
+    }
+    // A failure found while waiting is as fatal as one found at once: the
+    // show cannot go on without its music and its sync points.
+    if (state == FSOUND_OPENSTATE_FAILED)
+        Fatal("Cant find %s!", path);
+}
+
+void RyMusicStream::SetTime(float seconds)
+{
+    // Whole seconds only: the fraction is dropped towards zero.
+    int ms = int(seconds) * 1000;
+    FSOUND_Stream_SetTime(stream, ms);
+}
+
+void RyMusicStream::AddSyncPoint(uint32_t offset, const char* name)
+{
+    FSOUND_Stream_AddSyncPoint(stream, offset, name);
+}
+
+void RyMusicStream::SetSyncCallback(FSOUND_STREAMCALLBACK callback)
+{
+    FSOUND_Stream_SetSyncCallback(stream, callback, nullptr);
+}
+
+void RyMusicStream::Play()
+{
+    Log("FMOD: Unpausing...\n");
+    channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, false);
+    FSOUND_SetPan(FSOUND_ALL, FSOUND_STEREOPAN);
+    playing = true;
+}
+
+float RyMusicStream::GetLevel()
+{
+    float left = 0.0f;
+    float right = 0.0f;
+    FSOUND_GetCurrentLevels(channel, &left, &right);
+    float sum = left * left + right * right;
+    return float(std::sqrt(double(sum)));
+}

@@ -1,0 +1,215 @@
+// The audio layer on the output this machine has (the silent fallback when
+// there is no sound card): open states, sync points and levels while playing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/fsound.h"
+#include "ogg_fixture.h"
+#include "support/test_support.h"
+
+namespace {
+
+const unsigned kMode = FSOUND_NONBLOCKING | FSOUND_MPEGACCURATE | FSOUND_LOOP_OFF;
+
+struct Fired {
+    std::string name;
+    unsigned position;
+    std::thread::id thread;
+};
+
+struct Recorder {
+    std::mutex lock;
+    std::vector<Fired> fired;
+};
+
+signed char Record(FSOUND_STREAM* stream, void* name, int, void* userdata)
+{
+    Recorder* r = static_cast<Recorder*>(userdata);
+    std::lock_guard<std::mutex> hold(r->lock);
+    r->fired.push_back({static_cast<const char*>(name), FSOUND_Stream_GetPosition(stream),
+                        std::this_thread::get_id()});
+    return 1;
+}
+
+int WaitOpen(FSOUND_STREAM* stream, std::vector<int>* seen = nullptr)
+{
+    int state = FSOUND_Stream_GetOpenState(stream);
+    for (int i = 0; i < 2000 && state == FSOUND_OPENSTATE_OPENING; ++i) {
+        if (seen && (seen->empty() || seen->back() != state))
+            seen->push_back(state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        state = FSOUND_Stream_GetOpenState(stream);
+    }
+    if (seen)
+        seen->push_back(state);
+    return state;
+}
+
+// A named pipe whose writer shows up late: the open cannot finish before.
+std::thread SlowWriter(const std::string& path, std::vector<unsigned char> bytes, int delayMs)
+{
+    mkfifo(path.c_str(), 0600);
+    return std::thread([path, bytes, delayMs]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        FILE* f = fopen(path.c_str(), "wb");
+        if (f) {
+            if (!bytes.empty())
+                fwrite(bytes.data(), 1, bytes.size(), f);
+            fclose(f);
+        }
+    });
+}
+
+float LeftSixRightEight(int ch, long i, int rate)
+{
+    return (ch == 0 ? 0.6f : 0.8f) * float(std::sin(2.0 * M_PI * 441.0 * double(i) / rate));
+}
+
+class AudioLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSOUND_SetBufferSize(80);
+        ASSERT_TRUE(FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS));
+    }
+    void TearDown() override { FSOUND_Close(); }
+};
+
+} // namespace
+
+TEST_F(AudioLayer, ReportsTheDriverAndASmallPeriod)
+{
+    EXPECT_STRNE(FSOUND_GetDriverName(FSOUND_GetDriver()), "");
+    EXPECT_EQ(FSOUND_GetOutputRate(), 44100);
+    EXPECT_GT(FSOUND_GetPeriodFrames(), 0);
+    EXPECT_LE(FSOUND_GetPeriodFrames(), 1024);
+}
+
+TEST(AudioLayerFallback, UnknownDriverFallsBackToDummy)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_TRUE(FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS));
+    EXPECT_STREQ(FSOUND_GetDriverName(FSOUND_GetDriver()), "dummy");
+    FSOUND_Close();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(AudioLayer, OpenStatesGoFromOpeningToReadyOrFailed)
+{
+    std::string dir = MakeTempDir("states");
+    std::vector<unsigned char> good = EncodeOgg(44100, 2, 22050, ToneSample);
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int want;
+    } cases[] = {
+        {"good", good, FSOUND_OPENSTATE_READY},
+        {"text", std::vector<unsigned char>(3000, 'x'), FSOUND_OPENSTATE_FAILED},
+        {"empty", {}, FSOUND_OPENSTATE_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir + "/" + c.what + ".ogg";
+        std::thread writer = SlowWriter(path, c.bytes, 250);
+        FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), kMode, 0, 0);
+        ASSERT_NE(stream, nullptr);
+        std::vector<int> seen;
+        WaitOpen(stream, &seen);
+        writer.join();
+        EXPECT_EQ(seen, (std::vector<int>{FSOUND_OPENSTATE_OPENING, c.want}));
+        FSOUND_Stream_Close(stream);
+    }
+    FSOUND_STREAM* missing = FSOUND_Stream_Open((dir + "/missing.ogg").c_str(), kMode, 0, 0);
+    EXPECT_EQ(WaitOpen(missing), FSOUND_OPENSTATE_FAILED);
+    EXPECT_EQ(FSOUND_Stream_PlayEx(FSOUND_FREE, missing, nullptr, 0), -1);
+    FSOUND_Stream_Close(missing);
+}
+
+TEST_F(AudioLayer, SetTimeSeeksToTheMillisecond)
+{
+    std::string dir = MakeTempDir("settime");
+    std::string path = WriteOgg(dir + "/music.ogg", 48000, 2, 48000 * 3);
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), kMode, 0, 0);
+    ASSERT_EQ(WaitOpen(stream), FSOUND_OPENSTATE_READY);
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 1250));
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 1250);
+    EXPECT_EQ(FSOUND_Stream_GetPosition(stream), 60000u);
+    FSOUND_Stream_Close(stream);
+}
+
+// Every point fires once, in order, on the audio thread, and only once the
+// device has played its sample; points past the end never fire.
+TEST_F(AudioLayer, SyncPointsFireWhenHeard)
+{
+    for (int rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        std::string dir = MakeTempDir("play");
+        const long length = rate * 3 / 2;
+        std::string path = WriteOgg(dir + "/music.ogg", rate, 2, length);
+        FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), kMode, 0, 0);
+        ASSERT_EQ(WaitOpen(stream), FSOUND_OPENSTATE_READY);
+        ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 0));
+        struct Point {
+            unsigned offset;
+            const char* name;
+        } points[] = {
+            {unsigned(rate / 10), "a"}, {unsigned(rate * 3 / 10), "b1"}, {unsigned(rate * 3 / 10), "b2"},
+            {unsigned(rate * 9 / 10), "c"}, {unsigned(length + 100), "past-end"},
+        };
+        for (const Point& p : points)
+            FSOUND_Stream_AddSyncPoint(stream, p.offset, p.name);
+        Recorder recorder;
+        FSOUND_Stream_SetSyncCallback(stream, Record, &recorder);
+
+        int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 0);
+        ASSERT_GE(channel, 0);
+        // Until the end of the stream and a little more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500 + 400));
+        FSOUND_Stream_Close(stream);
+
+        std::lock_guard<std::mutex> hold(recorder.lock);
+        ASSERT_EQ(recorder.fired.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(recorder.fired[i].name, points[i].name);
+            EXPECT_GT(recorder.fired[i].position, points[i].offset) << points[i].name;
+            EXPECT_NE(recorder.fired[i].thread, std::this_thread::get_id());
+        }
+    }
+}
+
+TEST_F(AudioLayer, LevelsFollowTheChannelPlayed)
+{
+    std::string dir = MakeTempDir("levels");
+    struct Case {
+        const char* what;
+        SampleFunction sample;
+        float left, right;
+    } cases[] = {
+        {"silence", SilentSample, 0.0f, 0.0f},
+        {"left 0.6 right 0.8", LeftSixRightEight, 0.6f, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = WriteOgg(dir + "/" + c.what + ".ogg", 44100, 2, 44100 * 2, c.sample);
+        FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), kMode, 0, 0);
+        ASSERT_EQ(WaitOpen(stream), FSOUND_OPENSTATE_READY);
+        int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 0);
+        ASSERT_GE(channel, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        float left = -1.0f, right = -1.0f;
+        EXPECT_TRUE(FSOUND_GetCurrentLevels(channel, &left, &right));
+        EXPECT_NEAR(left, c.left, 0.04f);
+        EXPECT_NEAR(right, c.right, 0.04f);
+        FSOUND_Stream_Close(stream);
+    }
+}

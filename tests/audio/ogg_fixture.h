@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Generated test music: Ogg Vorbis encoded at run time with libvorbisenc.
+
+// Sample of channel ch at frame i, -1 to 1.
+typedef float (*SampleFunction)(int ch, long i, int rate);
+
+std::vector<unsigned char> EncodeOgg(int rate, int channels, long frames, SampleFunction sample);
+
+// A 440 Hz tone at 0.5 on every channel.
+float ToneSample(int ch, long i, int rate);
+// The tone with noise on top: many pages, as real music has.
+float NoisyToneSample(int ch, long i, int rate);
+// Silence.
+float SilentSample(int ch, long i, int rate);
+
+// Writes an encoded file; returns its path.
+std::string WriteOgg(const std::string& path, int rate, int channels, long frames,
+                     SampleFunction sample = ToneSample);
