@@ -41,7 +41,7 @@ const size_t kMaxSmoothedCornersPerPoint = 128;
 
 struct KfNode {
     uint16_t id = 0;
-    uint16_t parentId = kNoParent;
+    uint16_t parentId = 0; // lib3ds allocates nodes zeroed: no header means parent 0
     std::string name;
     int parent = -1;
     int next = -1;   // next sibling, as lib3ds links them

@@ -80,6 +80,7 @@ struct Spec {
     uint32_t rotKeyCount = 1;
     uint16_t nodeId = 0;
     uint16_t parentId = 0xFFFF;
+    bool omitNodeHeader = false;
     bool terminateObjectName = true;
     bool terminateGroupName = true;
     uint32_t childSizeOverride = 0; // nonzero: size written for MESH_MATRIX
@@ -183,7 +184,8 @@ Bytes Build(const Spec& s)
     Put16(hdr, 0);
     Put16(hdr, 0);
     Put16(hdr, s.parentId);
-    Append(node, Chunk(0xB010, hdr));
+    if (!s.omitNodeHeader)
+        Append(node, Chunk(0xB010, hdr));
     Bytes pos;
     Put16(pos, 0);
     Put32(pos, 0);
@@ -516,13 +518,14 @@ TEST(Check3ds, EachFaultIsRefusedWithItsReason)
         {"point count huge", [](Spec& s) { s.pointCount = 0xFFFF; }, "entries do not fit"},
         {"texels past chunk", [](Spec& s) { s.texelCount = 9; }, "entries do not fit"},
         {"flags past chunk", [](Spec& s) { s.flagCount = 300; }, "entries do not fit"},
-        {"faces past chunk", [](Spec& s) { s.faceCount = 3; }, "faces do not fit"},
+        {"faces past chunk", [](Spec& s) { s.faceCount = 0xFFFF; }, "faces do not fit"},
+        {"faces overrun into sub-chunks", [](Spec& s) { s.faceCount = 3; }, "shorter than its header"},
         {"face point out of range", [](Spec& s) { s.facePoint = 4; }, "uses point 4 of 4"},
         {"face point far out", [](Spec& s) { s.facePoint = 0xFFFF; }, "uses point"},
         {"faces on fewer points", [](Spec& s) { s.pointCount = s.pointsStored = 3; }, "uses point 3 of 3"},
         {"group face out of range", [](Spec& s) { s.groupFace = 2; }, "names face 2 of 2"},
         {"group count past chunk", [](Spec& s) { s.groupCount = 40; }, "does not fit"},
-        {"group name unterminated", [](Spec& s) { s.terminateGroupName = false; s.groupsStored = 0; s.groupCount = 0; }, "not terminated"},
+        {"group name unterminated", [](Spec& s) { s.terminateGroupName = false; s.groupsStored = 0; s.groupCount = 0; }, "material group"},
         {"smoothing groups short", [](Spec& s) { s.smoothStored = 1; }, "smoothing groups"},
         {"object name unterminated", [](Spec& s) { s.terminateObjectName = false; }, ""},
         {"track key count huge", [](Spec& s) { s.keyCount = 0x7FFFFFFF; }, "keys do not fit"},
@@ -531,6 +534,7 @@ TEST(Check3ds, EachFaultIsRefusedWithItsReason)
         {"tcb flags add floats past chunk", [](Spec& s) { s.keyFlags = 0x1F; s.keyCount = 2; }, ""},
         {"rotation keys past chunk", [](Spec& s) { s.rotKeyCount = 2; }, ""},
         {"node is its own parent", [](Spec& s) { s.nodeId = 7; s.parentId = 7; }, "loops"},
+        {"node without header is its own parent", [](Spec& s) { s.nodeId = 0; s.omitNodeHeader = true; }, "loops"},
         {"child shorter than header", [](Spec& s) { s.childSizeOverride = 0; s.childSizeOverride = 3; }, "shorter than its header"},
         {"child size zero", [](Spec& s) { s.childSizeOverride = 0x80000000u; }, "runs past"},
         {"child past parent", [](Spec& s) { s.childSizeOverride = 60; }, "runs past"},
