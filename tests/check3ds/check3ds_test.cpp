@@ -652,7 +652,9 @@ TEST(Check3ds, DamagedCopiesAreRefusedOrLoadWithoutCrashing)
                           << ", exit " << r.exitCode << "); kept as " << kept;
         }
     };
-    const int kCopiesPerFile = 150;
+    // VORLIX_DAMAGED_COPIES asks for a longer run by hand
+    const char* more = getenv("VORLIX_DAMAGED_COPIES");
+    const int kCopiesPerFile = more ? atoi(more) : 150;
     for (size_t o = 0; o < originals.size(); ++o) {
         const Bytes& original = originals[o];
         for (int c = 0; c < kCopiesPerFile; ++c) {
