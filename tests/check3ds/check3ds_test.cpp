@@ -455,10 +455,10 @@ TEST(Check3ds, UnknownChunksAreSkippedAtEveryLevel)
         Bytes inner;
         Put32(inner, 0xDEADBEEF);
         Bytes outer = Chunk(0x1234, inner);
-        Append(outer, Chunk(0x0000 + 0x7777, {}));
+        Append(outer, Chunk(0x7777, {}));
         Append(b, Chunk(uint16_t(0x5A00 + level), outer));
         Append(b, Chunk(0xEEEE, {}));
-        Append(b, Chunk(0x4110 == 0 ? 0 : 0x0100, {1, 2, 3, 4})); // master scale, out of place
+        Append(b, Chunk(0x0100, {1, 2, 3, 4})); // master scale, out of place
     };
     Bytes file = Build(spec);
     std::string why;
@@ -535,8 +535,8 @@ TEST(Check3ds, EachFaultIsRefusedWithItsReason)
         {"rotation keys past chunk", [](Spec& s) { s.rotKeyCount = 2; }, ""},
         {"node is its own parent", [](Spec& s) { s.nodeId = 7; s.parentId = 7; }, "loops"},
         {"node without header is its own parent", [](Spec& s) { s.nodeId = 0; s.omitNodeHeader = true; }, "loops"},
-        {"child shorter than header", [](Spec& s) { s.childSizeOverride = 0; s.childSizeOverride = 3; }, "shorter than its header"},
-        {"child size zero", [](Spec& s) { s.childSizeOverride = 0x80000000u; }, "runs past"},
+        {"child shorter than header", [](Spec& s) { s.childSizeOverride = 3; }, "shorter than its header"},
+        {"child size huge", [](Spec& s) { s.childSizeOverride = 0x80000000u; }, "runs past"},
         {"child past parent", [](Spec& s) { s.childSizeOverride = 60; }, "runs past"},
         {"top chunk past file", [](Spec& s) { s.extraTopBytes = 1; }, "past the end of the file"},
         {"top chunk too short", [](Spec& s) { s.extraTopBytes = -1000000; }, ""},
