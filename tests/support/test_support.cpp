@@ -148,9 +148,11 @@ bool OpenTestContext(int width, int height)
 
 void CloseTestContext()
 {
+    // GLFW stays initialised: terminating it unloads the GL driver, and the
+    // leak checker could then no longer tell the driver's own allocations
+    // (suppressed by library name) from ours.
     if (testWindow) {
         glfwDestroyWindow(testWindow);
         testWindow = nullptr;
-        glfwTerminate();
     }
 }

@@ -1,0 +1,124 @@
+// The log file and the fatal path.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "shell/log.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Runs in a child whose working directory is a fresh folder.
+void TwoRuns(void*)
+{
+    PlatformDeleteFile("demo.log");
+    Log("first run %d\n", 1);
+    PlatformDeleteFile("demo.log"); // what the next start does
+    Log("second run\n");
+    Log("second %s\n", "again");
+}
+
+void PercentAndLength(void*)
+{
+    Log("value: %s\n", "100% sure %d %s");
+    std::string big(2000, 'x');
+    Log("%s", big.c_str());
+}
+
+void FatalWithPlaceholder(void*)
+{
+    Log("before\n");
+    errno = ENOENT;
+    Fatal("Cant find %s!", "./data/melva.ogg");
+}
+
+void FatalWithoutArgument(void*)
+{
+    errno = EACCES;
+    Fatal("FMOD: Init Error!", nullptr);
+}
+
+struct DestructorProbe {
+    ~DestructorProbe() { Log("destructor ran\n"); }
+};
+
+void FatalSkipsDestructors(void*)
+{
+    static DestructorProbe probe;
+    (void)probe;
+    errno = 0;
+    Fatal("stop\n", nullptr);
+}
+
+void LogIntoDirectory(void*)
+{
+    mkdir("demo.log", 0755); // the log cannot be opened as a file
+    Log("dropped\n");
+    Log("dropped too\n");
+    rmdir("demo.log");
+    Log("kept\n");
+}
+
+TEST(Log, TwoRunsKeepOnlyTheSecond)
+{
+    std::string dir = MakeTempDir("log");
+    ChildResult r = RunInChild(dir, TwoRuns, nullptr);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(ReadText(dir + "/demo.log"), "second run\nsecond again\n");
+}
+
+TEST(Log, PercentSignsInArgumentsAndTheLengthLimit)
+{
+    std::string dir = MakeTempDir("log");
+    ASSERT_TRUE(RunInChild(dir, PercentAndLength, nullptr).exited);
+    std::string text = ReadText(dir + "/demo.log");
+    std::string first = "value: 100% sure %d %s\n";
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    EXPECT_EQ(text.substr(first.size()), std::string(1023, 'x')) << "a 2000-character message keeps 1023";
+}
+
+TEST(Log, MissingLogFileDropsTheMessageAndGoesOn)
+{
+    std::string dir = MakeTempDir("log");
+    ChildResult r = RunInChild(dir, LogIntoDirectory, nullptr);
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ReadText(dir + "/demo.log"), "kept\n");
+}
+
+struct FatalCase {
+    const char* what;
+    void (*body)(void*);
+    std::string expected;
+};
+
+TEST(Fatal, LogsReasonAndSystemTextThenExitsWithZero)
+{
+    char enoent[256], eacces[256], success[256];
+    PlatformErrorText(ENOENT, enoent, sizeof enoent);
+    PlatformErrorText(EACCES, eacces, sizeof eacces);
+    PlatformErrorText(0, success, sizeof success);
+    const FatalCase cases[] = {
+        {"placeholder without line end runs into the error line", FatalWithPlaceholder,
+         std::string("before\nCant find ./data/melva.ogg!GetLastError: ") + enoent + "\n"},
+        {"no placeholder and a null argument", FatalWithoutArgument,
+         std::string("FMOD: Init Error!GetLastError: ") + eacces + "\n"},
+        {"static destructors do not run", FatalSkipsDestructors,
+         std::string("stop\nGetLastError: ") + success + "\n"},
+    };
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("fatal");
+        ChildResult r = RunInChild(dir, c.body, nullptr);
+        ASSERT_TRUE(r.exited) << "signal " << r.signal;
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(ReadText(dir + "/demo.log"), c.expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+// The sync-point reader on small files written by the test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "timeline/demo.h"
+#include "timeline/sync_file.h"
+
+namespace {
+
+std::vector<unsigned char> Count(uint32_t n)
+{
+    return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+}
+
+// One raw 68-byte record: the 64 name bytes as given (padded with fill), then
+// the offset.
+std::vector<unsigned char> Record(const std::string& nameBytes, uint32_t offset, unsigned char fill = 0)
+{
+    std::vector<unsigned char> r(68, fill);
+    memcpy(r.data(), nameBytes.data(), nameBytes.size() < 64 ? nameBytes.size() : 64);
+    if (nameBytes.size() < 64)
+        r[nameBytes.size()] = 0;
+    r[64] = uint8_t(offset);
+    r[65] = uint8_t(offset >> 8);
+    r[66] = uint8_t(offset >> 16);
+    r[67] = uint8_t(offset >> 24);
+    return r;
+}
+
+std::vector<unsigned char> Join(std::vector<std::vector<unsigned char>> parts)
+{
+    std::vector<unsigned char> all;
+    for (auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes; // empty with missing=true: no file at all
+    bool missing;
+    SyncFileStatus status;
+    uint32_t count;
+    std::vector<std::string> names;
+    std::vector<uint32_t> offsets;
+};
+
+TEST(SyncFile, ReaderTable)
+{
+    const std::string name63(63, 'n');
+    const std::string unterminated(64, 'u');
+    std::vector<unsigned char> oversized = Count(4097);
+    oversized.resize(4 + 4097 * 68, 0);
+    std::vector<unsigned char> full = Count(4096);
+    full.resize(4 + 4096 * 68, 0);
+
+    const Case cases[] = {
+        {"count 0 is an empty timeline", Count(0), false, SyncFileStatus::Ok, 0, {}, {}},
+        {"records in file order",
+         Join({Count(2), Record("<scene", 1000), Record("finish", 2000)}), false, SyncFileStatus::Ok, 2,
+         {"<scene", "finish"}, {1000, 2000}},
+        {"a 63-character name is used whole", Join({Count(1), Record(name63, 7)}), false,
+         SyncFileStatus::Ok, 1, {name63}, {7}},
+        {"bytes after the NUL are ignored", Join({Count(1), Record("ab", 9, 'Z')}), false,
+         SyncFileStatus::Ok, 1, {"ab"}, {9}},
+        {"a name without a NUL is cut to 63 characters",
+         Join({Count(1), Record(unterminated, 3)}), false, SyncFileStatus::Ok, 1,
+         {std::string(63, 'u')}, {3}},
+        {"bytes after the last record are not read",
+         Join({Count(1), Record("a", 1), Record("b", 2)}), false, SyncFileStatus::Ok, 1, {"a"}, {1}},
+        {"4096 records fit", full, false, SyncFileStatus::Ok, 4096, {}, {}},
+        {"missing file", {}, true, SyncFileStatus::Missing, 0, {}, {}},
+        {"empty file has no count", {}, false, SyncFileStatus::Truncated, 0, {}, {}},
+        {"count cut short", {1, 0}, false, SyncFileStatus::Truncated, 0, {}, {}},
+        {"fewer records than the count", Join({Count(3), Record("a", 1), Record("b", 2)}), false,
+         SyncFileStatus::Truncated, 0, {}, {}},
+        {"a record cut short", Join({Count(1), std::vector<unsigned char>(40, 'x')}), false,
+         SyncFileStatus::Truncated, 0, {}, {}},
+        {"count 4097 is refused, not read into 4096 slots", oversized, false, SyncFileStatus::TooMany,
+         0, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("sync");
+        std::string path = dir + "/syncpoints.rys";
+        if (!c.missing)
+            WriteBytes(path, c.bytes);
+        // Guard slots after the file's records catch a reader that overruns.
+        static SyncPoint points[kMaxSyncPoints + 1];
+        memset(points, 0x5A, sizeof points);
+        uint32_t count = 12345;
+        EXPECT_EQ(ReadSyncFile(path.c_str(), points, &count), c.status);
+        EXPECT_EQ(count, c.count);
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(std::string(points[i].name), c.names[i]);
+            EXPECT_EQ(points[i].offset, c.offsets[i]);
+        }
+        const unsigned char* guard = reinterpret_cast<const unsigned char*>(&points[kMaxSyncPoints]);
+        for (size_t b = 0; b < sizeof(SyncPoint); ++b)
+            ASSERT_EQ(guard[b], 0x5A) << "wrote past the record array";
+    }
+}
+
+TEST(SyncFile, ErrorMessagesNameTheFile)
+{
+    for (SyncFileStatus s : {SyncFileStatus::Missing, SyncFileStatus::Truncated, SyncFileStatus::TooMany}) {
+        std::string format = SyncFileError(s);
+        EXPECT_NE(format.find("%s"), std::string::npos) << format;
+        EXPECT_EQ(format.find('%'), format.rfind('%')) << "exactly one placeholder: " << format;
+    }
+}
+
+// The controller's load on a bad file: a fatal error that names the file,
+// exit code 0, and no scene touched. Runs in a child (Fatal ends the process).
+class UntouchedScene : public CScene {
+public:
+    void Render(float, RyGlowPass*) override { Log(); }
+    void Overlay(float) override { Log(); }
+    bool Load(const char*) override { Log(); return true; }
+    void Start(float, int) override { Log(); }
+    static void Log() { WriteBytes("scene-touched", {1}); }
+};
+
+void LoadController(void* path)
+{
+    static UntouchedScene scenes[kSceneCount];
+    CScene* list[kSceneCount];
+    for (int k = 0; k < kSceneCount; ++k)
+        list[k] = &scenes[k];
+    static RyDemo demo(nullptr, nullptr, list);
+    demo.Load(static_cast<const char*>(path));
+}
+
+TEST(SyncFile, ControllerLoadEndsWithAFatalErrorNamingTheFile)
+{
+    std::vector<unsigned char> oversized = Count(4097);
+    oversized.resize(4 + 4097 * 68, 0);
+    struct {
+        const char* what;
+        bool missing;
+        std::vector<unsigned char> bytes;
+        const char* expected;
+    } cases[] = {
+        {"missing", true, {}, "Cant find sync.rys!GetLastError: "},
+        {"truncated", false, Join({Count(2), Record("a", 1)}),
+         "Sync file sync.rys is shorter than its count says\nGetLastError: "},
+        {"over 4096", false, oversized, "Sync file sync.rys holds more than 4096 sync points\nGetLastError: "},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("load");
+        if (!c.missing)
+            WriteBytes(dir + "/sync.rys", c.bytes);
+        char path[] = "sync.rys";
+        ChildResult r = RunInChild(dir, LoadController, path);
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.exitCode, 0);
+        std::string log = ReadText(dir + "/demo.log");
+        EXPECT_EQ(log.rfind(c.expected, 0), 0u) << log;
+        EXPECT_FALSE(FileExists(dir + "/scene-touched"));
+    }
+}
+
+} // namespace
