@@ -164,15 +164,24 @@ TEST_F(Scenes, Scene00InksTheFirstWordAtHalfStrength)
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     scene.Overlay(4.0f);
     glPopAttrib();
-    auto darkest = [&](float x0, float x1, float y0, float y1) {
-        int lo = 255;
+    // Every pixel of a word is the frame times (1 - ink) once per line that
+    // covers it: at half ink 255, 128 or, where two segments meet, 64.
+    auto greys = [&](float x0, float x1, float y0, float y1) {
+        std::vector<int> out;
         for (int y = int(windowY(y0)) - 2; y <= int(windowY(y1)) + 2; ++y)
             for (int x = int(windowX(x0)) - 2; x <= int(windowX(x1)) + 2; ++x)
-                lo = std::min(lo, PixelGrey(x, y));
-        return lo;
+                out.push_back(PixelGrey(x, y));
+        return out;
     };
-    EXPECT_NEAR(darkest(-0.5f, -0.43f, 0.2f, 0.23f), 128, 3);
-    EXPECT_EQ(darkest(-0.5f, -0.3f, 0.12f, 0.19f), 255);
+    int single = 0;
+    for (int g : greys(-0.5f, -0.43f, 0.2f, 0.23f)) {
+        bool halfPower = std::abs(g - 255) <= 2 || std::abs(g - 128) <= 2 || std::abs(g - 64) <= 2;
+        EXPECT_TRUE(halfPower) << g;
+        single += std::abs(g - 128) <= 2;
+    }
+    EXPECT_GT(single, 10);
+    for (int g : greys(-0.5f, -0.3f, 0.12f, 0.19f))
+        ASSERT_EQ(g, 255);
 }
 
 // --- the shared flash of scenes 01 and 04 to 07 --------------------------------
