@@ -6,11 +6,13 @@
 #include <IL/ilut.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 #include "shell/capture.h"
 #include "shell/globals.h"
 #include "shell/log.h"
+#include "shell/options.h"
 #include "shell/window.h"
 
 namespace {
@@ -40,14 +42,45 @@ void SetGlobalGlState()
     glDepthRange(0.0, 2000.0); // GL clamps to the full range [0, 1]
 }
 
+// In a window of any shape the picture keeps 16:9, with black bars beside
+// or above it (the composite clears the whole window to black first).
+void FitPictureToWindow()
+{
+    int width, height, x, y, w, h;
+    WindowFramebufferSize(&width, &height);
+    FitSixteenByNine(width, height, &x, &y, &w, &h);
+    glViewport(x, y, w, h);
+}
+
 } // namespace
 
-int RunShow(int, char**)
+int RunShow(int argc, char** argv)
 {
+    Options options;
+    std::string error;
+    switch (ParseOptions(argc, argv, &options, &error)) {
+    case OptionsResult::Help:
+        fputs(UsageText(), stdout);
+        return 0;
+    case OptionsResult::Version:
+        printf("%s\n", VersionText());
+        return 0;
+    case OptionsResult::Error:
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 2;
+    case OptionsResult::Run:
+        break;
+    }
+
     WindowInit();
     PlatformDeleteFile(kLogFileName);
 
     WindowRequest request; // fullscreen 1920 x 1080, 32 alpha and depth bits asked
+    if (options.windowed) {
+        request.fullscreen = false;
+        request.width = options.windowWidth;
+        request.height = options.windowHeight;
+    }
     if (!WindowOpen(request)) {
         WindowTerminate();
         return 0;
@@ -82,6 +115,8 @@ int RunShow(int, char**)
     musicStream.Play();
 
     do {
+        if (options.windowed)
+            FitPictureToWindow();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         demo.Frame();

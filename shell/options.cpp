@@ -1,0 +1,201 @@
+#include "shell/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ParseSeconds(const char* text, double* out)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool ParseInt(const char* text, int low, int high, int* out)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < low || v > high)
+        return false;
+    *out = int(v);
+    return true;
+}
+
+// "WxH" with both sides in [16, 8192].
+bool ParseSize(const char* text, int* width, int* height)
+{
+    if (!text)
+        return false;
+    const char* x = strchr(text, 'x');
+    if (!x)
+        return false;
+    std::string w(text, size_t(x - text));
+    return ParseInt(w.c_str(), 16, 8192, width) && ParseInt(x + 1, 16, 8192, height);
+}
+
+bool Fail(std::string* error, const std::string& message)
+{
+    *error = message;
+    return false;
+}
+
+} // namespace
+
+OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, std::string* error)
+{
+    *options = Options();
+    bool sawFps = false, sawSize = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto needValue = [&](const char* what) {
+            if (!value) {
+                *error = arg + " needs " + what;
+                return false;
+            }
+            ++i;
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            return OptionsResult::Help;
+        } else if (arg == "--version") {
+            return OptionsResult::Version;
+        } else if (arg == "--window") {
+            options->windowed = true;
+            // The size is optional: take the next word only when it is one.
+            if (value && value[0] != '-') {
+                ++i;
+                if (!ParseSize(value, &options->windowWidth, &options->windowHeight)) {
+                    *error = std::string("--window: '") + value + "' is not a size like 1280x720";
+                    return OptionsResult::Error;
+                }
+            }
+        } else if (arg == "--from") {
+            if (!needValue("a show time in seconds"))
+                return OptionsResult::Error;
+            if (!ParseSeconds(value, &options->from)) {
+                *error = std::string("--from: '") + value + "' is not a time in seconds";
+                return OptionsResult::Error;
+            }
+            options->hasFrom = true;
+        } else if (arg == "--to") {
+            if (!needValue("a show time in seconds"))
+                return OptionsResult::Error;
+            if (!ParseSeconds(value, &options->to) || options->to <= 0.0) {
+                *error = std::string("--to: '") + value + "' is not a time in seconds after 0";
+                return OptionsResult::Error;
+            }
+            options->hasTo = true;
+        } else if (arg == "--export") {
+            if (!needValue("a file name"))
+                return OptionsResult::Error;
+            options->exportPath = value;
+            if (options->exportPath.empty()) {
+                *error = "--export needs a file name";
+                return OptionsResult::Error;
+            }
+        } else if (arg == "--fps") {
+            if (!needValue("a frame rate"))
+                return OptionsResult::Error;
+            if (!ParseInt(value, 1, 240, &options->fps)) {
+                *error = std::string("--fps: '") + value + "' is not a frame rate from 1 to 240";
+                return OptionsResult::Error;
+            }
+            sawFps = true;
+        } else if (arg == "--size") {
+            if (!needValue("a size like 1920x1080"))
+                return OptionsResult::Error;
+            if (!ParseSize(value, &options->width, &options->height)) {
+                *error = std::string("--size: '") + value + "' is not a size like 1920x1080";
+                return OptionsResult::Error;
+            }
+            // H.264 in yuv420p halves the colour planes: both sides must be even.
+            if (options->width % 2 || options->height % 2) {
+                *error = std::string("--size: '") + value + "' must have an even width and height";
+                return OptionsResult::Error;
+            }
+            sawSize = true;
+        } else {
+            *error = "unknown option '" + arg + "' (try --help)";
+            return OptionsResult::Error;
+        }
+    }
+    bool exporting = !options->exportPath.empty();
+    if (!exporting && (sawFps || sawSize || options->hasTo)) {
+        *error = std::string(sawFps ? "--fps" : sawSize ? "--size" : "--to") + " only applies with --export";
+        return OptionsResult::Error;
+    }
+    if (exporting && options->windowed) {
+        *error = "--window does not apply with --export (the export renders offscreen)";
+        return OptionsResult::Error;
+    }
+    if (options->hasFrom && options->hasTo && options->from >= options->to) {
+        *error = "--from must come before --to";
+        return OptionsResult::Error;
+    }
+    return OptionsResult::Run;
+}
+
+bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string* error)
+{
+    char text[160];
+    if (options.hasFrom && options.from >= musicSeconds) {
+        snprintf(text, sizeof text, "--from %.3f is past the end of the music (%.3f s)", options.from, musicSeconds);
+        return Fail(error, text);
+    }
+    if (options.hasTo && options.to > musicSeconds + 1e-9) {
+        snprintf(text, sizeof text, "--to %.3f is past the end of the music (%.3f s)", options.to, musicSeconds);
+        return Fail(error, text);
+    }
+    return true;
+}
+
+const char* UsageText()
+{
+    return "usage: vorlix [options]\n"
+           "Plays the show fullscreen from ./data/ when no option is given.\n"
+           "\n"
+           "  --window [WxH]     play in a window (1280x720 unless given); the picture keeps 16:9\n"
+           "  --from S           start at show time S seconds\n"
+           "  --export FILE.mp4  render the show frame by frame into an H.264/AAC video\n"
+           "  --fps N            export frame rate (default 60)\n"
+           "  --size WxH         export picture size (default 1920x1080, even sides)\n"
+           "  --to S             end the export at show time S seconds\n"
+           "  --help             show this text\n"
+           "  --version          show the version\n"
+           "\n"
+           "Keys while playing: Escape ends the show; F1 held writes every frame to ./capture/.\n";
+}
+
+const char* VersionText()
+{
+    return "vorlix 1.0.0";
+}
+
+void FitSixteenByNine(int width, int height, int* x, int* y, int* w, int* h)
+{
+    // Widest 16:9 box that fits; bars go where the window is too wide or tall.
+    long wide = long(height) * 16 / 9;
+    if (wide <= width) {
+        *w = int(wide);
+        *h = height;
+    } else {
+        *w = width;
+        *h = int(long(width) * 9 / 16);
+    }
+    *x = (width - *w) / 2;
+    *y = (height - *h) / 2;
+}

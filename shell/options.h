@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+// The program's command line. Without options the show runs as it always
+// has: fullscreen, live, from the start.
+struct Options {
+    bool windowed = false;
+    int windowWidth = 1280;
+    int windowHeight = 720;
+
+    bool hasFrom = false;
+    double from = 0.0; // show time in seconds
+
+    std::string exportPath; // empty: live play
+    int fps = 60;
+    int width = 1920;
+    int height = 1080;
+    bool hasTo = false;
+    double to = 0.0;
+};
+
+enum class OptionsResult {
+    Run,     // options are good: play or export
+    Help,    // --help: usage printed, exit 0
+    Version, // --version: version printed, exit 0
+    Error,   // message in error, exit code 2, nothing opened
+};
+
+// Parses argv (argv[0] is the program). Checks everything that can be known
+// without opening a file; the music's length is checked by CheckAgainstMusic.
+OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, std::string* error);
+
+// Checks --from and --to against the music's length in seconds.
+bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string* error);
+
+// Usage text for --help.
+const char* UsageText();
+
+// "vorlix VERSION".
+const char* VersionText();
+
+// The largest box of aspect 16:9 centred in a width x height window.
+void FitSixteenByNine(int width, int height, int* x, int* y, int* w, int* h);

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "tools/show_plan.h"
+#include "tools/sync_timeline.h"
+
+namespace {
+
+std::string Tool() { return BinaryDir() + "/vorlix-data"; }
+
+SyncPoint Point(const char* name, uint32_t offset)
+{
+    SyncPoint p;
+    std::memset(&p, 0, sizeof p);
+    std::strncpy(p.name, name, 63);
+    p.offset = offset;
+    return p;
+}
+
+const std::string kLong64(64, 'x');
+
+struct BadTimeline {
+    const char* what;
+    std::string text;
+    int line;
+    const char* fault; // a piece of the message
+};
+
+TEST(TimelineParse, RefusesBadInputNamingFileLineAndFault)
+{
+    std::string eight;
+    for (int i = 1; i <= 8; ++i)
+        eight += std::to_string(i) + "s <scene" + std::to_string(i) + "\n";
+    const BadTimeline cases[] = {
+        {"out of order", "# c\n1s a\n0.5s b\n", 3, "before the previous"},
+        {"name over 63", "1s " + kLong64 + "\n", 1, "64 characters"},
+        {"eighth <scene", eight, 8, "eighth"},
+        {"unknown unit", "\n2min a\n", 2, "unknown unit 'min'"},
+        {"no unit", "2 a\n", 1, "no unit"},
+        {"no name", "2s\n", 1, "missing name"},
+        {"fractional samples", "2.5smp a\n", 1, "whole"},
+        {"not a number", "x1s a\n", 1, "bad time"},
+    };
+    for (const BadTimeline& c : cases) {
+        std::vector<SyncPoint> points;
+        std::string error;
+        EXPECT_FALSE(ParseTimeline(c.text, "show.tl", &points, &error)) << c.what;
+        EXPECT_EQ(0u, error.find("show.tl:" + std::to_string(c.line) + ": ")) << c.what << ": " << error;
+        EXPECT_NE(std::string::npos, error.find(c.fault)) << c.what << ": " << error;
+        EXPECT_TRUE(points.empty()) << c.what;
+    }
+}
+
+TEST(TimelineParse, UnitsCommentsAndLimits)
+{
+    std::string name63(63, 'n');
+    std::string text = "# header\n\n  0.5s   first one  \n500ms second\n22050smp third\n"
+                       "1s " + name63 + "\n1.0000227s <scene a\n";
+    std::vector<SyncPoint> points;
+    std::string error;
+    ASSERT_TRUE(ParseTimeline(text, "t", &points, &error)) << error;
+    ASSERT_EQ(5u, points.size());
+    EXPECT_STREQ("first one", points[0].name); // inner blanks kept, outer trimmed
+    EXPECT_EQ(22050u, points[0].offset);
+    EXPECT_EQ(22050u, points[1].offset); // equal offsets are in order
+    EXPECT_EQ(22050u, points[2].offset);
+    EXPECT_EQ(name63, points[3].name);
+    EXPECT_EQ(44101u, points[4].offset); // rounded to the nearest frame
+}
+
+TEST(SyncFile, RoundTripThroughBytesAndText)
+{
+    std::vector<SyncPoint> points = {Point("<scene01", 471517), Point("plain", 471518),
+                                     Point(std::string(63, 'z').c_str(), 900000), Point("finish", 6491000)};
+    std::vector<unsigned char> bytes = EncodeSyncFile(points);
+    ASSERT_EQ(4u + 68 * 4, bytes.size());
+    EXPECT_EQ(4, bytes[0]);
+    EXPECT_EQ(0, bytes[4 + 63]) << "a 63-character name keeps its NUL";
+    std::vector<SyncPoint> back;
+    std::string error;
+    ASSERT_TRUE(DecodeSyncFile(bytes, "f.rys", 0, &back, &error)) << error;
+    std::vector<SyncPoint> again;
+    ASSERT_TRUE(ParseTimeline(DumpTimeline(back), "dump", &again, &error)) << error;
+    EXPECT_EQ(bytes, EncodeSyncFile(again));
+
+    std::vector<SyncPoint> none;
+    ASSERT_TRUE(DecodeSyncFile(EncodeSyncFile({}), "e.rys", 0, &none, &error));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(SyncFile, BytesAfterTheNameAreIgnored)
+{
+    std::vector<unsigned char> bytes = EncodeSyncFile({Point("abc", 5)});
+    bytes[4 + 10] = 'Q';
+    std::vector<SyncPoint> back;
+    std::string error;
+    ASSERT_TRUE(DecodeSyncFile(bytes, "f.rys", 0, &back, &error)) << error;
+    EXPECT_STREQ("abc", back[0].name);
+    std::vector<SyncPoint> again;
+    ASSERT_TRUE(ParseTimeline(DumpTimeline(back), "dump", &again, &error));
+    EXPECT_STREQ("abc", again[0].name);
+}
+
+struct BadRys {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    uint64_t musicFrames;
+    const char* where; // "f.rys: " or "f.rys: record N: "
+    const char* fault;
+};
+
+TEST(SyncFile, CheckRefusesDamagedFiles)
+{
+    std::vector<unsigned char> good = EncodeSyncFile({Point("a", 10), Point("b", 20), Point("c", 30)});
+    std::vector<unsigned char> truncated(good.begin(), good.end() - 5);
+    std::vector<unsigned char> oversized = good;
+    oversized.push_back(0);
+    std::vector<unsigned char> unterminated = good;
+    std::memset(&unterminated[4 + 68], 'n', 64);
+    std::vector<unsigned char> disorder = EncodeSyncFile({Point("a", 10), Point("b", 9)});
+    std::vector<SyncPoint> cuts;
+    for (int i = 0; i < 8; ++i)
+        cuts.push_back(Point("<scene", 100 + i));
+    std::vector<unsigned char> huge = {0xff, 0xff, 0xff, 0xff};
+    const BadRys cases[] = {
+        {"truncated", truncated, 0, "f.rys: ", "truncated"},
+        {"no count", {1, 0}, 0, "f.rys: ", "truncated"},
+        {"huge count", huge, 0, "f.rys: ", "truncated"},
+        {"oversized", oversized, 0, "f.rys: ", "oversized"},
+        {"unterminated", unterminated, 0, "f.rys: record 1: ", "not terminated"},
+        {"out of order", disorder, 0, "f.rys: record 1: ", "before the previous"},
+        {"eighth <scene", EncodeSyncFile(cuts), 0, "f.rys: record 7: ", "eighth"},
+        {"past the music", good, 25, "f.rys: record 2: ", "past the end of the music"},
+    };
+    for (const BadRys& c : cases) {
+        std::vector<SyncPoint> points;
+        std::string error;
+        EXPECT_FALSE(DecodeSyncFile(c.bytes, "f.rys", c.musicFrames, &points, &error)) << c.what;
+        EXPECT_EQ(0u, error.find(c.where)) << c.what << ": " << error;
+        EXPECT_NE(std::string::npos, error.find(c.fault)) << c.what << ": " << error;
+        EXPECT_TRUE(points.empty()) << c.what;
+    }
+    std::vector<SyncPoint> points;
+    std::string error;
+    EXPECT_TRUE(DecodeSyncFile(good, "f.rys", 31, &points, &error)) << error;
+}
+
+TEST(SyncTool, RefusedCompileWritesNothingAndExitsNonZero)
+{
+    std::string dir = MakeTempDir("tool");
+    WriteBytes(dir + "/bad.timeline", {'1', 's', ' ', 'a', '\n', '2', 'h', ' ', 'b', '\n'});
+    std::string out;
+    ChildResult r = RunCommand(dir, Tool() + " sync compile bad.timeline out.rys", 30, &out);
+    ASSERT_TRUE(r.exited);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_NE(std::string::npos, out.find("bad.timeline:2: unknown unit 'h'")) << out;
+    EXPECT_FALSE(FileExists(dir + "/out.rys"));
+    EXPECT_FALSE(FileExists(dir + "/out.rys.part"));
+
+    // A refused compile leaves an earlier good file alone.
+    WriteBytes(dir + "/out.rys", {0, 0, 0, 0});
+    r = RunCommand(dir, Tool() + " sync compile bad.timeline out.rys", 30, &out);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), ReadBytes(dir + "/out.rys"));
+
+    WriteBytes(dir + "/short.rys", {2, 0, 0, 0, 'a', 0});
+    r = RunCommand(dir, Tool() + " sync check short.rys", 30, &out);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_NE(std::string::npos, out.find("short.rys: truncated")) << out;
+    r = RunCommand(dir, Tool() + " sync dump short.rys", 30, &out);
+    EXPECT_NE(0, r.exitCode);
+
+    r = RunCommand(dir, Tool() + " sync check missing.rys", 30, &out);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_NE(std::string::npos, out.find("missing.rys")) << out;
+
+    r = RunCommand(dir, Tool() + " sync frobnicate", 30, &out);
+    EXPECT_NE(0, r.exitCode);
+    EXPECT_NE(std::string::npos, out.find("usage")) << out;
+    r = RunCommand(dir, Tool() + " --help", 30, &out);
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_NE(std::string::npos, out.find("sync compile")) << out;
+}
+
+TEST(SyncTool, CompileDumpCompileGivesTheSameBytes)
+{
+    std::string dir = MakeTempDir("round");
+    std::string out;
+    ChildResult r = RunCommand(dir, Tool() + " sync compile '" + SourceDir() + "/tools/show.timeline' a.rys", 30, &out);
+    ASSERT_EQ(0, r.exitCode) << out;
+    r = RunCommand(dir, Tool() + " sync dump a.rys > a.txt && " + Tool() + " sync compile a.txt b.rys", 30, &out);
+    ASSERT_EQ(0, r.exitCode) << out;
+    EXPECT_FALSE(ReadBytes(dir + "/a.rys").empty());
+    EXPECT_EQ(ReadBytes(dir + "/a.rys"), ReadBytes(dir + "/b.rys"));
+}
+
+// The show's timeline against what the scenes hard-code.
+TEST(ShowTimeline, CutsMatchTheScenesFlashes)
+{
+    std::string error;
+    std::vector<SyncPoint> points;
+    ASSERT_TRUE(ParseTimeline(ReadText(SourceDir() + "/tools/show.timeline"), "show.timeline", &points, &error))
+        << error;
+    ASSERT_FALSE(points.empty());
+    EXPECT_STREQ("finish", points.back().name);
+
+    std::vector<double> cuts;
+    int plain = 0;
+    for (const SyncPoint& p : points) {
+        if (std::strstr(p.name, "<scene"))
+            cuts.push_back(p.offset / double(kTimelineRate));
+        else if (std::strcmp(p.name, "finish") != 0)
+            ++plain;
+    }
+    ASSERT_EQ(7u, cuts.size());
+    EXPECT_GE(plain, 1);
+    cuts.push_back(points.back().offset / double(kTimelineRate)); // finish ends scene 07
+    const double frame = 1.0 / kTimelineRate;
+
+    EXPECT_NEAR(10.692, cuts[0], frame) << "scene 00 is white at 10.692 s";
+    for (int scene : {1, 4, 5, 6, 7}) {
+        double length = cuts[scene] - cuts[scene - 1];
+        EXPECT_GE(length, 19.215) << "scene " << scene << " must be white before it ends";
+        EXPECT_LT(length, 19.215 + 0.5) << "scene " << scene << " stays white too long";
+    }
+    for (int scene : {2, 3}) {
+        double beats = (cuts[scene] - kGridOrigin) / kBeatSeconds;
+        EXPECT_NEAR(std::round(beats), beats, 0.01) << "scene " << scene << " must end on a beat";
+        EXPECT_EQ(0, static_cast<long>(std::round(beats)) % 4) << "scene " << scene << " ends on a downbeat";
+    }
+    for (int scene = 0; scene < kSceneCount; ++scene)
+        EXPECT_NEAR(BarTime(kSceneFirstBar[scene + 1]), cuts[scene], frame) << "music section " << scene;
+    EXPECT_LT(cuts.back(), MusicSeconds());
+}
+
+} // namespace

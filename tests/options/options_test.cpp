@@ -1,0 +1,159 @@
+// The command line: what is accepted, what is refused and with what message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/options.h"
+
+namespace {
+
+OptionsResult Parse(std::vector<const char*> args, Options* options, std::string* error)
+{
+    args.insert(args.begin(), "vorlix");
+    return ParseOptions(int(args.size()), args.data(), options, error);
+}
+
+TEST(Options, NoOptionsIsTheShowAsAlways)
+{
+    Options o;
+    std::string error;
+    ASSERT_EQ(Parse({}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.windowed);
+    EXPECT_FALSE(o.hasFrom);
+    EXPECT_TRUE(o.exportPath.empty());
+}
+
+TEST(Options, AcceptedTable)
+{
+    struct Case {
+        std::vector<const char*> args;
+        OptionsResult result;
+        bool windowed;
+        int windowWidth, windowHeight;
+        std::string exportPath;
+        int fps, width, height;
+        bool hasFrom;
+        double from;
+        bool hasTo;
+        double to;
+    } cases[] = {
+        {{"--window"}, OptionsResult::Run, true, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
+        {{"--window", "800x450"}, OptionsResult::Run, true, 800, 450, "", 60, 1920, 1080, false, 0, false, 0},
+        {{"--window", "--from", "30"}, OptionsResult::Run, true, 1280, 720, "", 60, 1920, 1080, true, 30, false, 0},
+        {{"--from", "12.5"}, OptionsResult::Run, false, 1280, 720, "", 60, 1920, 1080, true, 12.5, false, 0},
+        {{"--export", "show.mp4"}, OptionsResult::Run, false, 1280, 720, "show.mp4", 60, 1920, 1080, false, 0, false, 0},
+        {{"--export", "a.mp4", "--fps", "30", "--size", "640x360", "--from", "1", "--to", "12"},
+         OptionsResult::Run, false, 1280, 720, "a.mp4", 30, 640, 360, true, 1, true, 12},
+        {{"--help"}, OptionsResult::Help, false, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
+        {{"--version"}, OptionsResult::Version, false, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        SCOPED_TRACE(line);
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), c.result) << error;
+        if (c.result != OptionsResult::Run)
+            continue;
+        EXPECT_EQ(o.windowed, c.windowed);
+        EXPECT_EQ(o.windowWidth, c.windowWidth);
+        EXPECT_EQ(o.windowHeight, c.windowHeight);
+        EXPECT_EQ(o.exportPath, c.exportPath);
+        EXPECT_EQ(o.fps, c.fps);
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, c.height);
+        EXPECT_EQ(o.hasFrom, c.hasFrom);
+        EXPECT_DOUBLE_EQ(o.from, c.from);
+        EXPECT_EQ(o.hasTo, c.hasTo);
+        EXPECT_DOUBLE_EQ(o.to, c.to);
+    }
+}
+
+TEST(Options, RefusedTable)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* messagePart;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--export", "a.mp4", "--fps", "0"}, "--fps: '0'"},
+        {{"--export", "a.mp4", "--fps", "-5"}, "--fps: '-5'"},
+        {{"--export", "a.mp4", "--fps", "30fps"}, "--fps: '30fps'"},
+        {{"--export", "a.mp4", "--size", "12"}, "--size: '12'"},
+        {{"--export", "a.mp4", "--size", "1921x1080"}, "even width and height"},
+        {{"--export", "a.mp4", "--size", "0x0"}, "--size: '0x0'"},
+        {{"--export", "a.mp4", "--size", "x720"}, "--size: 'x720'"},
+        {{"--export", "a.mp4", "--from", "20", "--to", "10"}, "--from must come before --to"},
+        {{"--export", "a.mp4", "--from", "10", "--to", "10"}, "--from must come before --to"},
+        {{"--export", "a.mp4", "--to", "0"}, "--to: '0'"},
+        {{"--from", "-1"}, "--from: '-1'"},
+        {{"--from", "soon"}, "--from: 'soon'"},
+        {{"--from", "nan"}, "--from: 'nan'"},
+        {{"--from"}, "--from needs"},
+        {{"--export"}, "--export needs"},
+        {{"--export", ""}, "--export needs a file name"},
+        {{"--window", "big"}, "--window: 'big'"},
+        {{"--fps", "30"}, "--fps only applies with --export"},
+        {{"--to", "30"}, "--to only applies with --export"},
+        {{"--export", "a.mp4", "--window"}, "--window does not apply with --export"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        SCOPED_TRACE(line);
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Error);
+        EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
+TEST(Options, TimesAgainstTheMusic)
+{
+    struct Case {
+        std::vector<const char*> args;
+        double music;
+        bool ok;
+    } cases[] = {
+        {{"--from", "149.9"}, 150.0, true},
+        {{"--from", "150"}, 150.0, false},
+        {{"--from", "400"}, 150.0, false},
+        {{"--export", "a.mp4", "--to", "150"}, 150.0, true},
+        {{"--export", "a.mp4", "--to", "151"}, 150.0, false},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Run) << error;
+        EXPECT_EQ(CheckAgainstMusic(o, c.music, &error), c.ok) << c.args[1];
+        if (!c.ok) {
+            EXPECT_NE(error.find("past the end of the music"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Options, SixteenByNineBox)
+{
+    struct Case {
+        int width, height, x, y, w, h;
+    } cases[] = {
+        {1280, 720, 0, 0, 1280, 720},  // exact
+        {1000, 1000, 0, 219, 1000, 562}, // bars above and below
+        {2000, 720, 360, 0, 1280, 720},  // bars left and right
+    };
+    for (const Case& c : cases) {
+        int x, y, w, h;
+        FitSixteenByNine(c.width, c.height, &x, &y, &w, &h);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+} // namespace

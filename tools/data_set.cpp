@@ -1,0 +1,73 @@
+#include "tools/data_set.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include <IL/il.h>
+
+#include "tools/images.h"
+#include "tools/music.h"
+#include "tools/scenes3ds.h"
+#include "tools/sync_timeline.h"
+
+namespace {
+
+bool MakeDir(const std::string& path, std::string* error)
+{
+    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+        return true;
+    *error = path + ": cannot make the folder: " + std::strerror(errno);
+    return false;
+}
+
+} // namespace
+
+std::string DefaultTimelinePath()
+{
+    return VORLIX_TOOLS_DIR "/show.timeline";
+}
+
+bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::string* error)
+{
+    if (!MakeDir(dir, error))
+        return false;
+    // The timeline first: a refused timeline should stop before the slow parts.
+    if (!CompileTimelineFile(timelinePath, dir + "/syncpoints.rys", error))
+        return false;
+
+    ilInit();
+    struct {
+        const char* name;
+        RgbImage image;
+    } images[] = {
+        {"cloud.png", MakeCloudImage()},
+        {"reflect.jpg", MakeChromeImage(false)},
+        {"smoke2.jpg", MakeSmokeImage(0)},
+        {"SMOKE.JPG", MakeSmokeImage(1)},
+        {"tyxlogo.jpg", MakeLogoImage()},
+    };
+    for (const auto& img : images)
+        if (!SaveImage(img.image, dir + "/" + img.name, error))
+            return false;
+
+    for (int i = 0; i < 8; ++i) {
+        char sub[16];
+        std::snprintf(sub, sizeof sub, "/scene%02d", i);
+        std::string sceneDir = dir + sub;
+        if (!MakeDir(sceneDir, error) || !WriteScene3ds(i, sceneDir, error))
+            return false;
+    }
+
+    if (!EncodeOggVorbis(SynthesizeMusic(), dir + "/melva.ogg", error))
+        return false;
+
+    // The compiled timeline must fit the music just made.
+    std::vector<unsigned char> rys;
+    std::vector<SyncPoint> points;
+    uint64_t frames = OggFrameCount(dir + "/melva.ogg", error);
+    if (frames == 0 || !ReadFileBytes(dir + "/syncpoints.rys", &rys, error) ||
+        !DecodeSyncFile(rys, dir + "/syncpoints.rys", frames, &points, error))
+        return false;
+    return true;
+}

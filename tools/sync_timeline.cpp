@@ -1,0 +1,268 @@
+#include "tools/sync_timeline.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <vorbis/vorbisfile.h>
+
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool IsSceneCut(const char* name)
+{
+    return std::strstr(name, "<scene") != nullptr;
+}
+
+// Reads "NUMBER UNIT" and converts to sample frames.
+bool ParseTime(const std::string& token, uint32_t* frames, std::string* fault)
+{
+    size_t i = 0;
+    while (i < token.size() && (std::isdigit(static_cast<unsigned char>(token[i])) || token[i] == '.'))
+        ++i;
+    std::string number = token.substr(0, i);
+    std::string unit = token.substr(i);
+    if (number.empty() || number == "." || number.find('.') != number.rfind('.')) {
+        *fault = "bad time '" + token + "'";
+        return false;
+    }
+    double value = std::strtod(number.c_str(), nullptr);
+    double samples;
+    if (unit == "s") {
+        samples = value * kTimelineRate;
+    } else if (unit == "ms") {
+        samples = value * kTimelineRate / 1000.0;
+    } else if (unit == "smp") {
+        if (number.find('.') != std::string::npos) {
+            *fault = "a time in samples must be whole: '" + token + "'";
+            return false;
+        }
+        samples = value;
+    } else if (unit.empty()) {
+        *fault = "time '" + token + "' has no unit (use s, ms or smp)";
+        return false;
+    } else {
+        *fault = "unknown unit '" + unit + "' (use s, ms or smp)";
+        return false;
+    }
+    samples = std::floor(samples + 0.5);
+    if (samples > 4294967295.0) {
+        *fault = "time '" + token + "' is past the largest offset";
+        return false;
+    }
+    *frames = static_cast<uint32_t>(samples);
+    return true;
+}
+
+} // namespace
+
+bool ParseTimeline(const std::string& text, const std::string& fileName,
+                   std::vector<SyncPoint>* points, std::string* error)
+{
+    points->clear();
+    int cuts = 0;
+    int lineNo = 0;
+    size_t pos = 0;
+    auto fail = [&](const std::string& fault) {
+        *error = fileName + ":" + std::to_string(lineNo) + ": " + fault;
+        points->clear();
+        return false;
+    };
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = Trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t gap = line.find_first_of(" \t");
+        if (gap == std::string::npos)
+            return fail("missing name after the time");
+        std::string timeToken = line.substr(0, gap);
+        std::string name = Trim(line.substr(gap));
+        uint32_t frames = 0;
+        std::string fault;
+        if (!ParseTime(timeToken, &frames, &fault))
+            return fail(fault);
+        if (name.size() > kMaxSyncName)
+            return fail("name of " + std::to_string(name.size()) + " characters (at most 63)");
+        if (!points->empty() && frames < points->back().offset)
+            return fail("time " + timeToken + " is before the previous sync point (" +
+                        std::to_string(points->back().offset) + " smp)");
+        if (points->size() >= kMaxSyncPoints)
+            return fail("more than 4096 sync points");
+        if (IsSceneCut(name.c_str()) && ++cuts > kMaxSceneCuts)
+            return fail("an eighth \"<scene\" (the show has eight scenes, so at most seven cuts)");
+        SyncPoint p;
+        std::memset(&p, 0, sizeof p);
+        std::memcpy(p.name, name.data(), name.size());
+        p.offset = frames;
+        points->push_back(p);
+    }
+    return true;
+}
+
+std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points)
+{
+    std::vector<unsigned char> bytes(4 + points.size() * sizeof(SyncPoint), 0);
+    uint32_t count = static_cast<uint32_t>(points.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(count >> (8 * i));
+    for (size_t r = 0; r < points.size(); ++r) {
+        unsigned char* rec = &bytes[4 + r * sizeof(SyncPoint)];
+        size_t len = strnlen(points[r].name, sizeof points[r].name - 1);
+        std::memcpy(rec, points[r].name, len);
+        for (int i = 0; i < 4; ++i)
+            rec[64 + i] = static_cast<unsigned char>(points[r].offset >> (8 * i));
+    }
+    return bytes;
+}
+
+bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
+                    uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error)
+{
+    points->clear();
+    if (bytes.size() < 4) {
+        *error = fileName + ": truncated: " + std::to_string(bytes.size()) +
+                 " bytes, too short for the record count";
+        return false;
+    }
+    uint32_t count = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    uint64_t need = 4 + static_cast<uint64_t>(count) * sizeof(SyncPoint);
+    if (bytes.size() < need) {
+        *error = fileName + ": truncated: " + std::to_string(bytes.size()) + " bytes, but a count of " +
+                 std::to_string(count) + " needs " + std::to_string(need);
+        return false;
+    }
+    if (bytes.size() > need) {
+        *error = fileName + ": oversized: " + std::to_string(bytes.size()) + " bytes, but a count of " +
+                 std::to_string(count) + " needs only " + std::to_string(need);
+        return false;
+    }
+    if (count > kMaxSyncPoints) {
+        *error = fileName + ": " + std::to_string(count) + " records (at most 4096)";
+        return false;
+    }
+    int cuts = 0;
+    for (uint32_t r = 0; r < count; ++r) {
+        const unsigned char* rec = &bytes[4 + r * sizeof(SyncPoint)];
+        std::string where = fileName + ": record " + std::to_string(r) + ": ";
+        SyncPoint p;
+        std::memcpy(p.name, rec, 64);
+        if (std::memchr(p.name, 0, 64) == nullptr) {
+            *error = where + "name is not terminated within 64 bytes (at most 63 characters)";
+            points->clear();
+            return false;
+        }
+        p.offset = rec[64] | rec[65] << 8 | rec[66] << 16 | static_cast<uint32_t>(rec[67]) << 24;
+        if (!points->empty() && p.offset < points->back().offset) {
+            *error = where + "offset " + std::to_string(p.offset) + " is before the previous record's " +
+                     std::to_string(points->back().offset);
+            points->clear();
+            return false;
+        }
+        if (IsSceneCut(p.name) && ++cuts > kMaxSceneCuts) {
+            *error = where + "an eighth \"<scene\" (at most seven)";
+            points->clear();
+            return false;
+        }
+        if (musicFrames != 0 && p.offset >= musicFrames) {
+            *error = where + "offset " + std::to_string(p.offset) + " is past the end of the music (" +
+                     std::to_string(musicFrames) + " sample frames)";
+            points->clear();
+            return false;
+        }
+        points->push_back(p);
+    }
+    return true;
+}
+
+std::string DumpTimeline(const std::vector<SyncPoint>& points)
+{
+    std::string out = "# sync points: offset in sample frames at 44100 Hz, then the name\n";
+    char line[128];
+    for (const SyncPoint& p : points) {
+        std::snprintf(line, sizeof line, "# %.3f s\n%usmp %.63s\n", p.offset / double(kTimelineRate),
+                      p.offset, p.name);
+        out += line;
+    }
+    return out;
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes, std::string* error)
+{
+    bytes->clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = path + ": cannot open: " + std::strerror(errno);
+        return false;
+    }
+    unsigned char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes->insert(bytes->end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok)
+        *error = path + ": read error";
+    return ok;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes, std::string* error)
+{
+    std::string tmp = path + ".part";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        *error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        *error = path + ": write failed";
+        return false;
+    }
+    return true;
+}
+
+bool CompileTimelineFile(const std::string& timelinePath, const std::string& outPath, std::string* error)
+{
+    std::vector<unsigned char> raw;
+    if (!ReadFileBytes(timelinePath, &raw, error))
+        return false;
+    std::vector<SyncPoint> points;
+    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error))
+        return false;
+    return WriteFileBytes(outPath, EncodeSyncFile(points), error);
+}
+
+uint64_t OggFrameCount(const std::string& path, std::string* error)
+{
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) {
+        *error = path + ": not a readable Ogg Vorbis file";
+        return 0;
+    }
+    ogg_int64_t total = ov_pcm_total(&vf, -1);
+    ov_clear(&vf);
+    if (total <= 0) {
+        *error = path + ": cannot tell the length of the music";
+        return 0;
+    }
+    return static_cast<uint64_t>(total);
+}
