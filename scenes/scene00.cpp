@@ -1,17 +1,129 @@
 #include "scenes/scenes.h"
 
+#include <GL/glew.h>
+
+#include "common/texture_units.h"
+#include "scenes/scene_common.h"
+
 bool CScene00::Load(const char*)
 {
     ResetStart();
+    // The file's first camera, which Load selects, is the one used.
+    model.Load("./data/scene00/scene_00.3ds");
+    logoTexture.Load("./data/tyxlogo.jpg");
+    cloudTexture.Load("./data/cloud.png");
+
+    static const FadeKey line1Keys[] = {{3.0f, 0.0f}, {5.0f, 1.0f}};
+    static const FadeKey line2Keys[] = {{6.0f, 0.0f}, {7.0f, 1.0f}};
+    static const FadeKey line3Keys[] = {{8.0f, 0.0f}, {9.0f, 1.0f}};
+    static const FadeKey flashKeys[] = {{1.0f, 1.0f}, {3.0f, 0.0f}, {9.2f, 0.0f}, {10.692f, 1.0f}};
+    FillFadeTrack(line1Fade, line1Keys, 2);
+    FillFadeTrack(line2Fade, line2Keys, 2);
+    FillFadeTrack(line3Fade, line3Keys, 2);
+    FillFadeTrack(flashTrack, flashKeys, 4);
     return true;
 }
 
-void CScene00::Start(float time, int)
+void CScene00::Start(float, int)
 {
-    (void)time;
+    // The show clock is this scene's clock: no start time is recorded.
     StartWhiteOnce();
 }
 
-void CScene00::Render(float, RyGlowPass*) {}
+void CScene00::Render(float t, RyGlowPass*)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SetScreenView(kScreenFarLayers);
+    SetMultiplyBlend();
+    DisableTextureUnits();
+    cloudTexture.Bind();
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-void CScene00::Overlay(float) {}
+    float level = SceneMusicLevel() * 0.1f;
+    float s = 0.1f * t;
+    float u = 0.07f * t * level;
+
+    // Ten layers that coincide in silence and spread backwards with the
+    // music, so the cloud multiplies over itself in a pulsing stack.
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 5; ++i) {
+        float fi = float(i);
+        float zA = -2.0f - 0.001f * fi * level;
+        glTexCoord2f(s + 1.0f, 0.0f);
+        glVertex3f(1.5f, 1.1f, zA);
+        glTexCoord2f(s + 1.0f, 1.0f);
+        glVertex3f(1.5f, -0.5f, zA);
+        glTexCoord2f(s, 1.0f);
+        glVertex3f(-1.5f, -0.5f, zA);
+        glTexCoord2f(s, 0.0f);
+        glVertex3f(-1.5f, 1.1f, zA);
+
+        float zB = -2.0f - 0.0021f * fi * level;
+        glTexCoord2f(u + 1.0f, 0.0f);
+        glVertex3f(1.5f, 1.1f, zB);
+        glTexCoord2f(u + 1.0f, 1.0f);
+        glVertex3f(1.5f, -0.5f, zB);
+        glTexCoord2f(u, 1.0f);
+        glVertex3f(-1.5f, -0.5f, zB);
+        glTexCoord2f(u, 0.0f);
+        glVertex3f(-1.5f, 1.1f, zB);
+    }
+    glEnd();
+
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    model.Render(t);
+    glPopAttrib();
+}
+
+void CScene00::Overlay(float t)
+{
+    SetScreenView(kScreenFarLayers);
+    logoTexture.Bind();
+    SetMultiplyBlend();
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(0.065f, 0.6385621f, -1.001f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(0.065f, 0.1614379f, -1.001f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-0.665f, 0.1614379f, -1.001f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-0.665f, 0.6385621f, -1.001f);
+    glEnd();
+
+    SetScreenView(kScreenFarLayers);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    SetInkBlend();
+    glLoadIdentity();
+
+    float c = t - startTime;
+    struct Line {
+        RyKeyTrack& fade;
+        RyVectorFont& font;
+        float y;
+        const char* text;
+    };
+    const Line lines[] = {
+        {line1Fade, line1, 0.2f, "in"},
+        {line2Fade, line2, 0.16f, "his"},
+        {line3Fade, line3, 0.12f, "name"},
+    };
+    for (const Line& line : lines) {
+        const Vec4& ink = line.fade.Evaluate(c).color;
+        glColor4f(ink.r, ink.g, ink.b, ink.a);
+        glTranslatef(-0.5f, line.y, 0.0f);
+        line.font.Draw(line.text);
+        glLoadIdentity();
+    }
+
+    DrawFlash(flashTrack, c, false);
+}

@@ -1,69 +1,118 @@
 #pragma once
 
+#include "assets/model3ds.h"
+#include "assets/texture.h"
+#include "fx/keytrack.h"
+#include "fx/vector_font.h"
 #include "timeline/scene.h"
 
-// The eight scenes of the show, in show order. Each is defined in its own file.
+// The eight scenes of the show, in show order. Each is defined in its own
+// file; what they share is in scene_common.
 
+// Opening: clouds breathing with the music, the logo, three inked words and
+// the flash that opens and closes it, all on the show clock.
 class CScene00 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyKeyTrack line1Fade;
+    RyKeyTrack line2Fade;
+    RyKeyTrack line3Fade;
+    RyDevILTexture cloudTexture;
+    RyVectorFont line1;
+    RyVectorFont line2;
+    RyVectorFont line3;
+    RyKeyTrack flashTrack;
+    RyDevILTexture logoTexture;
 };
 
+// The model of the global scene01Model, opened and closed by the flash.
 class CScene01 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyKeyTrack flashTrack;
 };
 
+// A smoke floor below the eye, then the model; no overlay.
 class CScene02 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyModel3DS sceneModel;
+    RyDevILTexture smokeTexture;
 };
 
+// A smoke floor, then the inherited model; no overlay.
 class CScene03 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyDevILTexture smokeTexture;
+    RyDevILTexture logoTexture;
 };
 
+// The model alone, opened and closed by the flash.
 class CScene04 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyKeyTrack flashTrack;
+    RyModel3DS sceneModel;
+    RyDevILTexture reflectTexture;
 };
 
+// A far wall of clouds, then the model; opened and closed by the flash.
 class CScene05 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyKeyTrack flashTrack;
+    RyModel3DS sceneModel;
+    RyDevILTexture reflectTexture;
+    RyDevILTexture cloudTexture;
 };
 
+// Built as scene 04 on another model.
 class CScene06 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyKeyTrack flashTrack;
+    RyModel3DS sceneModel;
+    RyDevILTexture reflectTexture;
 };
 
+// Built as scene 04 on another model; its flash uses the far plane 4000.
 class CScene07 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+
+    RyKeyTrack flashTrack;
+    RyModel3DS sceneModel;
+    RyDevILTexture reflectTexture;
 };

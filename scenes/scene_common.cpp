@@ -1,0 +1,122 @@
+#include "scenes/scene_common.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include "assets/model3ds.h"
+#include "common/texture_units.h"
+#include "shell/globals.h"
+
+float MusicStreamLevel()
+{
+    return musicStream.GetLevel();
+}
+
+float (*sceneLevelSource)() = MusicStreamLevel;
+
+float SceneMusicLevel()
+{
+    return sceneLevelSource();
+}
+
+void SetScreenView(double farPlane)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The near plane is the float 0.01 widened, not the double 0.01.
+    gluPerspective(70.0, 1.0, double(0.01f), farPlane);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void SetMultiplyBlend()
+{
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    glEnable(GL_BLEND);
+}
+
+void SetInkBlend()
+{
+    glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+    glEnable(GL_BLEND);
+}
+
+void SetAddBlend()
+{
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_BLEND);
+}
+
+void DrawFullWindowQuad()
+{
+    glBegin(GL_QUADS);
+    glVertex3f(1.0f, 1.0f, -1.001f);
+    glVertex3f(1.0f, -1.0f, -1.001f);
+    glVertex3f(-1.0f, -1.0f, -1.001f);
+    glVertex3f(-1.0f, 1.0f, -1.001f);
+    glEnd();
+}
+
+void DrawFullWindowQuadTextured()
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(1.0f, 1.0f, -1.001f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(1.0f, -1.0f, -1.001f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(-1.0f, -1.0f, -1.001f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(-1.0f, 1.0f, -1.001f);
+    glEnd();
+}
+
+void DrawFlash(RyKeyTrack& track, float localTime, bool textured)
+{
+    SetAddBlend();
+    DisableTextureUnits();
+    glDisable(GL_DEPTH_TEST);
+    const Vec4& c = track.Evaluate(localTime).color;
+    glColor4f(c.r, c.g, c.b, c.a);
+    if (textured)
+        DrawFullWindowQuadTextured();
+    else
+        DrawFullWindowQuad();
+}
+
+void FlashOverlay(RyKeyTrack& track, float localTime, double farPlane, bool textured)
+{
+    SetScreenView(farPlane);
+    DrawFlash(track, localTime, textured);
+}
+
+void FillFadeTrack(RyKeyTrack& track, const FadeKey* keys, uint32_t count)
+{
+    track.SetKeyCount(count);
+    RyKeyFrame scratch;
+    for (uint32_t i = 0; i < count; ++i) {
+        scratch.color = Vec4(keys[i].value, keys[i].value, keys[i].value, keys[i].value);
+        scratch.time = keys[i].time;
+        track.SetKey(i, scratch);
+    }
+}
+
+void FillSceneFlash(RyKeyTrack& track)
+{
+    static const FadeKey keys[] = {
+        {0.0f, 1.0f},
+        {0.2f, 0.0f},
+        {19.015f, 0.0f},
+        {kSceneFlashEnd, 1.0f},
+    };
+    FillFadeTrack(track, keys, 4);
+}
+
+void RenderModelOnly(RyModel3DS& model, float time)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    model.Render(time);
+}

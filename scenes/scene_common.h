@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fx/keytrack.h"
+
+class RyModel3DS;
+
+// What the scenes share: the fixed screen-space view, the full-window quad,
+// the blend set-ups, the flash overlay and the way tracks are filled.
+
+// The flash of scenes 01 and 04 to 07 closes on this key time: the float one
+// step below the float nearest 19.215, as the show was timed with it.
+constexpr float kSceneFlashEnd = 19.214998f;
+static_assert(kSceneFlashEnd < 19.215f, "the closing flash key sits below 19.215");
+
+// Far planes of the fixed view: the layers use 4000, the shared flash 2000.
+constexpr double kScreenFarLayers = 4000.0;
+constexpr double kScreenFarFlash = 2000.0;
+
+// The music's output level, read once per frame by the layered scenes.
+// Tests point sceneLevelSource at a fake level; by default it asks the
+// show's music stream.
+float SceneMusicLevel();
+extern float (*sceneLevelSource)();
+float MusicStreamLevel();
+
+// gluPerspective(70, 1.0, 0.01f, far) with an identity model-view.
+void SetScreenView(double farPlane);
+
+// The blend set-ups; each also enables blending.
+void SetMultiplyBlend(); // cloud, smoke and logo layers
+void SetInkBlend();      // text
+void SetAddBlend();      // flashes
+
+// The quad at z = -1.001 with corners at x, y = +-1; with the fixed view it
+// covers the whole window. The textured form gives texture coordinates too.
+void DrawFullWindowQuad();
+void DrawFullWindowQuadTextured();
+
+// The additive full-window flash with the colour of track at localTime,
+// drawn with the current projection.
+void DrawFlash(RyKeyTrack& track, float localTime, bool textured);
+
+// The flash overlay of scenes 01, 04, 05 and 06 (scene 07 uses the far plane
+// of the layers and the textured quad).
+void FlashOverlay(RyKeyTrack& track, float localTime, double farPlane = kScreenFarFlash,
+                  bool textured = false);
+
+// One key of a fade: all four colour components equal.
+struct FadeKey {
+    float time;
+    float value;
+};
+
+// Fills track with keys through one scratch key whose vectors stay zero.
+void FillFadeTrack(RyKeyTrack& track, const FadeKey* keys, uint32_t count);
+
+// The four-key flash of scenes 01 and 04 to 07: white at 0, clear from 0.2
+// to 19.015, white again from kSceneFlashEnd.
+void FillSceneFlash(RyKeyTrack& track);
+
+// The main image of scenes 01, 04, 06 and 07: the model alone on the clear
+// colour.
+void RenderModelOnly(RyModel3DS& model, float time);
