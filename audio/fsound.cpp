@@ -72,6 +72,9 @@ struct Layer {
     // The dummy driver's own pacing drifts by about a percent; it is paced by
     // the steady clock instead, so that the show keeps time silently.
     bool paced = false;
+    // No device: the caller renders (FSOUND_SetNonRealtime).
+    bool nonRealtime = false;
+    bool nonRealtimeWanted = false;
     Channel channels[kMaxChannels];
 
     // Audio thread only.
@@ -250,11 +253,19 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
     if (mixrate < 4000 || mixrate > 192000)
         return 0;
     layer.rate = mixrate;
-    if (!OpenDevice(nullptr, mixrate) && !OpenDevice("dummy", mixrate))
-        return 0;
-    const char* name = SDL_GetCurrentAudioDriver();
-    layer.driverName = name ? name : "";
-    layer.paced = layer.driverName == "dummy";
+    layer.nonRealtime = layer.nonRealtimeWanted;
+    if (layer.nonRealtime) {
+        layer.device = 0;
+        layer.period = kPeriodFrames;
+        layer.driverName = "nonrealtime";
+        layer.paced = false;
+    } else {
+        if (!OpenDevice(nullptr, mixrate) && !OpenDevice("dummy", mixrate))
+            return 0;
+        const char* name = SDL_GetCurrentAudioDriver();
+        layer.driverName = name ? name : "";
+        layer.paced = layer.driverName == "dummy";
+    }
     layer.aheadFrames = int(int64_t(layer.bufferMs) * mixrate / 1000);
     layer.channelCount = std::clamp(maxSoftwareChannels, 1, kMaxChannels);
     for (Channel& channel : layer.channels) {
@@ -271,7 +282,8 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
     layer.handed = 0;
     layer.clockStart = std::chrono::steady_clock::now();
     layer.initialised = true;
-    SDL_PauseAudioDevice(layer.device, 0);
+    if (!layer.nonRealtime)
+        SDL_PauseAudioDevice(layer.device, 0);
     return 1;
 }
 
@@ -279,8 +291,10 @@ void FSOUND_Close()
 {
     if (!layer.initialised)
         return;
-    SDL_CloseAudioDevice(layer.device);
-    SDL_AudioQuit();
+    if (!layer.nonRealtime) {
+        SDL_CloseAudioDevice(layer.device);
+        SDL_AudioQuit();
+    }
     layer.device = 0;
     layer.driverName.clear();
     for (Channel& channel : layer.channels)
@@ -308,6 +322,71 @@ int FSOUND_GetOutputRate()
 int FSOUND_GetPeriodFrames()
 {
     return layer.initialised ? layer.period : 0;
+}
+
+signed char FSOUND_SetNonRealtime(signed char on)
+{
+    layer.nonRealtimeWanted = on != 0;
+    return 1;
+}
+
+int FSOUND_RenderNonRealtime(float* out, int frames)
+{
+    if (!layer.initialised || !layer.nonRealtime || frames <= 0)
+        return 0;
+    std::vector<float>& mix = layer.mix;
+    std::vector<float>& block = layer.block;
+    if (mix.size() < size_t(2 * frames)) {
+        mix.resize(size_t(2 * frames));
+        block.resize(size_t(2 * frames));
+    }
+    std::fill(mix.begin(), mix.begin() + 2 * frames, 0.0f);
+    const float gain = float(layer.masterVolume.load()) / 255.0f;
+    for (int c = 0; c < layer.channelCount; ++c) {
+        Channel& channel = layer.channels[c];
+        FSOUND_STREAM* stream = channel.stream.load();
+        if (!stream || channel.paused.load())
+            continue;
+        std::lock_guard<std::mutex> hold(stream->lock);
+        StreamMixer& mixer = stream->mixer;
+        mixer.SetGain(gain);
+        // Nothing runs ahead: what is rendered is what is "played".
+        int music = mixer.Render(block.data(), frames, 0);
+        stream->position.store(mixer.StreamPositionAt(mixer.RenderedFrames()));
+        for (int i = 0; i < 2 * frames; ++i)
+            mix[size_t(i)] += block[size_t(i)];
+        channel.left.store(music > 0 ? mixer.PeakLeft() : 0.0f);
+        channel.right.store(music > 0 ? mixer.PeakRight() : 0.0f);
+    }
+    if (out) {
+        for (int i = 0; i < 2 * frames; ++i)
+            out[i] = std::clamp(mix[size_t(i)], -1.0f, 1.0f);
+    }
+    return frames;
+}
+
+int FSOUND_Stream_FireSyncsBefore(FSOUND_STREAM* stream, unsigned position)
+{
+    if (!layer.initialised || !layer.nonRealtime || !ValidStream(stream))
+        return 0;
+    int fired = 0;
+    for (;;) {
+        const char* names[kMaxSyncsPerBlock];
+        FSOUND_STREAMCALLBACK callback;
+        void* userdata;
+        int due;
+        {
+            std::lock_guard<std::mutex> hold(stream->lock);
+            due = stream->mixer.TakeDueSyncs(position, names, kMaxSyncsPerBlock);
+            callback = stream->callback;
+            userdata = stream->userdata;
+        }
+        // Outside the lock, as on the audio thread.
+        FireSyncs(stream, callback, userdata, names, due);
+        fired += due;
+        if (due < kMaxSyncsPerBlock)
+            return fired;
+    }
 }
 
 signed char FSOUND_SetPanSeperation(float separation)
@@ -395,8 +474,10 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
     if (stream->channel >= 0 && layer.initialised) {
         layer.channels[stream->channel].stream.store(nullptr, std::memory_order_release);
         // Wait out a callback that may still be using it.
-        SDL_LockAudioDevice(layer.device);
-        SDL_UnlockAudioDevice(layer.device);
+        if (!layer.nonRealtime) {
+            SDL_LockAudioDevice(layer.device);
+            SDL_UnlockAudioDevice(layer.device);
+        }
     }
     delete stream;
     return 1;

@@ -69,6 +69,21 @@ int FSOUND_GetOutputRate();
 // Device period in frames: how often the output asks for sound.
 int FSOUND_GetPeriodFrames();
 
+// Non-realtime output, for rendering the show offline: set before Init, it
+// opens no device ("nonrealtime" is the driver's name). Playing streams then
+// advance only when the caller renders them with FSOUND_RenderNonRealtime,
+// and their sync points fire only through FSOUND_Stream_FireSyncsBefore,
+// both on the caller's thread.
+signed char FSOUND_SetNonRealtime(signed char on);
+// Renders the next frames of every playing channel into out (stereo float
+// at the output rate; out may be null) and updates the levels from them.
+// Returns the frames rendered, 0 unless Init ran in non-realtime mode.
+int FSOUND_RenderNonRealtime(float* out, int frames);
+// Calls the stream's sync callback, on the calling thread and in stream
+// order, for each point not yet fired whose offset lies before position
+// (stream frames). Returns how many fired. Non-realtime mode only.
+int FSOUND_Stream_FireSyncsBefore(FSOUND_STREAM* stream, unsigned position);
+
 signed char FSOUND_SetPanSeperation(float separation);
 void FSOUND_SetSFXMasterVolume(int volume);
 signed char FSOUND_SetPan(int channel, int pan);
