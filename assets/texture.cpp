@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
+#define ILUT_USE_OPENGL
 #include <IL/ilut.h>
 
 #include <cstring>
