@@ -17,6 +17,7 @@
 #include <lib3ds/tracks.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <time.h>
