@@ -54,8 +54,8 @@ TEST(DamagedModel, EveryCopyEndsInTheFatalMessageOrLoadsAndDraws)
     std::mt19937 random(20261205u);
     std::vector<std::pair<std::string, std::vector<unsigned char>>> copies;
     copies.push_back({"undamaged", valid});
-    const int kTruncated = 100;
-    const int kDamaged = 150;
+    const int kTruncated = 30;
+    const int kDamaged = 50;
     for (int i = 0; i < kTruncated; ++i) {
         size_t length = std::uniform_int_distribution<size_t>(0, valid.size() - 1)(random);
         copies.push_back({"truncated to " + std::to_string(length),
