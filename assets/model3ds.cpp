@@ -1,8 +1,359 @@
 #include "assets/model3ds.h"
 
-// Placeholder until the 3DS loader lands.
-RyModel3DS::RyModel3DS() {}
-RyModel3DS::~RyModel3DS() {}
-void RyModel3DS::Load(const char*) {}
-void RyModel3DS::SelectCamera(int) {}
-void RyModel3DS::Render(float) {}
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+#include <lib3ds/light.h>
+#include <lib3ds/material.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "assets/check3ds.h"
+#include "assets/model_paths.h"
+#include "assets/texture.h"
+#include "shell/log.h"
+
+namespace {
+
+const GLfloat kPlainAmbient[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+const GLfloat kPlainDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+const GLfloat kPlainSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// A joined texture path is limited as the original system's formatter was.
+const size_t kMapPathSize = 1024;
+
+} // namespace
+
+RyModel3DS::RyModel3DS()
+    : cameraName(nullptr), file(nullptr), frame(0.0f), aspect(16.0f / 9.0f), lastTime(0.0f),
+      framesPerSecond(30.0f), startFrame(0), endFrame(0), textures(nullptr), textureCount(0), mapFlags(0)
+{
+    memset(viewMatrix, 0, sizeof viewMatrix);
+}
+
+RyModel3DS::~RyModel3DS()
+{
+    // The lib3ds file stays allocated until the process ends.
+    delete[] textures;
+}
+
+void RyModel3DS::Load(const char* path)
+{
+    char directory[4096];
+    ModelDirectory(path, directory, sizeof directory);
+
+    Log("RyModel3DS->Load: %s\n", path);
+    // lib3ds trusts every count and index in the file; a damaged file would
+    // crash or hang inside it, so it only sees files the chunk walk accepts.
+    char reason[256];
+    if (Check3dsFile(path, reason, sizeof reason))
+        file = lib3ds_file_load(path);
+    if (!file)
+        Fatal("RyModel3DS: Error loading %s\n", path);
+
+    endFrame = static_cast<int16_t>(file->segment_to);
+
+    if (!file->cameras) {
+        lib3ds_file_free(file);
+        file = nullptr;
+        Fatal("RyModel3DS: No Camera found.\n", nullptr);
+    }
+    cameraName = file->cameras->name;
+
+    int materialCount = 0;
+    for (Lib3dsMaterial* material = file->materials; material; material = material->next)
+        ++materialCount;
+    if (materialCount > 0) {
+        textures = new RyDevILTexture[3 * materialCount];
+        textureCount = 3 * materialCount;
+    }
+
+    char mapPath[kMapPathSize];
+    int index = 0;
+    for (Lib3dsMaterial* material = file->materials; material; material = material->next, ++index) {
+        RyDevILTexture& diffuseSlot = textures[3 * index];
+        RyDevILTexture& reflectionSlot = textures[3 * index + 1];
+        RyDevILTexture& opacitySlot = textures[3 * index + 2];
+        if (material->opacity_map.name[0]) {
+            ResolveMapPath(directory, material->opacity_map.name, mapPath, sizeof mapPath);
+            mapFlags |= kOpacityMap;
+            opacitySlot.blend = true;
+            opacitySlot.sphereMap = false;
+            opacitySlot.decal = false;
+            opacitySlot.Load(mapPath);
+        }
+        if (material->texture1_map.name[0]) {
+            ResolveMapPath(directory, material->texture1_map.name, mapPath, sizeof mapPath);
+            diffuseSlot.Load(mapPath);
+            mapFlags |= kDiffuseMap;
+            diffuseSlot.decal = true;
+            diffuseSlot.blend = false;
+            diffuseSlot.sphereMap = false;
+        }
+        if (material->reflection_map.name[0]) {
+            ResolveMapPath(directory, material->reflection_map.name, mapPath, sizeof mapPath);
+            mapFlags |= kReflectionMap;
+            reflectionSlot.LoadSphereMap(mapPath);
+            reflectionSlot.sphereMap = true;
+            reflectionSlot.decal = false;
+            reflectionSlot.blend = false;
+        }
+        material->user.d = static_cast<uint16_t>(index);
+    }
+
+    lib3ds_file_eval(file, frame);
+}
+
+void RyModel3DS::SelectCamera(int index)
+{
+    if (!file)
+        return;
+    Lib3dsCamera* camera = file->cameras;
+    for (int step = 0; step < index && camera; ++step)
+        camera = camera->next;
+    if (camera)
+        cameraName = camera->name;
+    lib3ds_file_eval(file, frame);
+}
+
+void RyModel3DS::DrawNode(Lib3dsNode* node)
+{
+    // Every node carries its full transform, so children are drawn outside
+    // the parent's matrix, and before it.
+    for (Lib3dsNode* child = node->childs; child; child = child->next)
+        DrawNode(child);
+
+    if (node->type != LIB3DS_OBJECT_NODE || strcmp(node->name, "$$$DUMMY") == 0)
+        return;
+
+    glPushMatrix();
+    glMultMatrixf(&node->matrix[0][0]);
+    const float* pivot = node->data.object.pivot;
+    glTranslatef(-pivot[0], -pivot[1], -pivot[2]);
+
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, node->name);
+    if (!mesh) {
+        glPopMatrix();
+        return;
+    }
+
+    Lib3dsMatrix inverse;
+    lib3ds_matrix_copy(inverse, mesh->matrix);
+    lib3ds_matrix_inv(inverse);
+    glMultMatrixf(&inverse[0][0]);
+
+    const unsigned pointCount = mesh->points;
+    const unsigned faceCount = mesh->faces;
+
+    // A face naming a point past the point list would make lib3ds and the
+    // arrays below read and write out of bounds: such faces are left out.
+    // The common case, where every face is sound, uses the mesh as it is.
+    bool allSound = true;
+    for (unsigned f = 0; f < faceCount && allSound; ++f) {
+        const Lib3dsWord* p = mesh->faceL[f].points;
+        allSound = p[0] < pointCount && p[1] < pointCount && p[2] < pointCount;
+    }
+    Lib3dsMesh sound = *mesh;
+    std::vector<Lib3dsFace> soundFaces;
+    if (!allSound) {
+        for (unsigned f = 0; f < faceCount; ++f) {
+            const Lib3dsWord* p = mesh->faceL[f].points;
+            if (p[0] < pointCount && p[1] < pointCount && p[2] < pointCount)
+                soundFaces.push_back(mesh->faceL[f]);
+        }
+        sound.faceL = soundFaces.empty() ? nullptr : soundFaces.data();
+        sound.faces = static_cast<Lib3dsDword>(soundFaces.size());
+    }
+    const unsigned drawnFaces = sound.faces;
+    const Lib3dsFace* faces = sound.faceL;
+
+    std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(drawnFaces));
+    if (drawnFaces > 0)
+        lib3ds_mesh_calculate_normals(&sound, faceNormals.data());
+
+    // Material scan: state is set only where the material changes; nothing
+    // is drawn until the scan is over, so the last change is what is drawn.
+    bool havePrevious = false;
+    Lib3dsMaterial* previous = nullptr;
+    for (unsigned f = 0; f < faceCount; ++f) {
+        const Lib3dsFace& face = mesh->faceL[f];
+        Lib3dsMaterial* material = face.material[0] ? lib3ds_file_material_by_name(file, face.material) : nullptr;
+        if (havePrevious && material == previous)
+            continue;
+        glEnable(GL_COLOR_MATERIAL);
+        if (material) {
+            glMaterialfv(GL_FRONT, GL_AMBIENT, material->ambient);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, material->diffuse);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, material->specular);
+            float exponent = 10.0f * material->shininess;
+            float shininess = static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
+            glMaterialf(GL_FRONT, GL_SHININESS, std::min(128.0f, shininess));
+            unsigned slot = 3u * static_cast<uint16_t>(material->user.d);
+            if (textures && slot + 2 < static_cast<unsigned>(textureCount)) {
+                if (textures[slot].decal) {
+                    glActiveTextureARB(GL_TEXTURE0);
+                    glEnable(GL_TEXTURE_2D);
+                    textures[slot].Bind();
+                }
+                if (textures[slot + 1].sphereMap) {
+                    glActiveTextureARB(GL_TEXTURE1);
+                    glEnable(GL_TEXTURE_2D);
+                    textures[slot + 1].Bind();
+                }
+                if (textures[slot + 2].blend) {
+                    glActiveTextureARB(GL_TEXTURE2);
+                    glEnable(GL_TEXTURE_2D);
+                    textures[slot + 2].Bind();
+                }
+            }
+        } else {
+            glMaterialfv(GL_FRONT, GL_AMBIENT, kPlainAmbient);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, kPlainDiffuse);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, kPlainSpecular);
+        }
+        previous = material;
+        havePrevious = true;
+    }
+
+    // One shared vertex per point; arrays never shorter than the point list.
+    size_t vertexCount = std::max<size_t>(3 * static_cast<size_t>(faceCount), pointCount);
+    std::vector<GLfloat> texcoords(2 * vertexCount, 0.0f);
+    std::vector<GLfloat> positions(3 * vertexCount, 0.0f);
+    std::vector<GLfloat> normals(3 * vertexCount, 0.0f);
+    std::vector<GLushort> indices(3 * static_cast<size_t>(drawnFaces));
+
+    // Points past a short texel list keep (0, 0).
+    const unsigned texelCount = mesh->texelL ? mesh->texels : 0;
+    for (unsigned f = 0; f < drawnFaces; ++f) {
+        for (unsigned c = 0; c < 3; ++c) {
+            unsigned p = faces[f].points[c];
+            indices[3 * f + c] = static_cast<GLushort>(p);
+            const Lib3dsVector& n = faceNormals[3 * f + c];
+            normals[3 * p] = n[0];
+            normals[3 * p + 1] = n[1];
+            normals[3 * p + 2] = n[2];
+            if (p < texelCount) {
+                texcoords[2 * p] = mesh->texelL[p][0];
+                texcoords[2 * p + 1] = mesh->texelL[p][1];
+            }
+        }
+    }
+    for (unsigned p = 0; p < pointCount; ++p) {
+        positions[3 * p] = mesh->pointL[p].pos[0];
+        positions[3 * p + 1] = mesh->pointL[p].pos[1];
+        positions[3 * p + 2] = mesh->pointL[p].pos[2];
+    }
+
+    if (mapFlags & kDiffuseMap) {
+        glClientActiveTextureARB(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    if (mapFlags & kReflectionMap) {
+        glClientActiveTextureARB(GL_TEXTURE1);
+        glEnable(GL_TEXTURE_2D);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (mapFlags & kOpacityMap) {
+        glClientActiveTextureARB(GL_TEXTURE2);
+        glEnable(GL_TEXTURE_2D);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTextureARB(GL_TEXTURE0);
+    glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glMatrixMode(GL_MODELVIEW);
+
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
+
+    // No array state may point at the arrays once they are freed.
+    if (mapFlags & kReflectionMap) {
+        glClientActiveTextureARB(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (mapFlags & kOpacityMap) {
+        glClientActiveTextureARB(GL_TEXTURE2);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTextureARB(GL_TEXTURE0);
+
+    glPopMatrix();
+}
+
+void RyModel3DS::Render(float time)
+{
+    if (!file)
+        return;
+    Lib3dsNode* cameraNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
+    Lib3dsNode* targetNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
+    if (!cameraNode || !targetNode)
+        return;
+
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(cameraNode->data.camera.fov, aspect, static_cast<double>(0.01f), 10000.0);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The file's world is Z-up, GL's eye space Y-up.
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+
+    // Given before the camera matrix, so the lights stay put relative to
+    // the viewer.
+    GLint maxLights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    int n = 0;
+    for (Lib3dsLight* light = file->lights; light && n < maxLights; light = light->next, ++n) {
+        GLenum id = static_cast<GLenum>(GL_LIGHT0 + n);
+        glEnable(id);
+        glEnable(GL_LIGHTING);
+        GLfloat color[4] = {light->color[0], light->color[1], light->color[2], 1.0f};
+        glLightfv(id, GL_AMBIENT, color);
+        glLightfv(id, GL_DIFFUSE, color);
+        glLightfv(id, GL_SPECULAR, color);
+        GLfloat position[4] = {light->position[0], light->position[1], light->position[2], 1.0f};
+        glLightfv(id, GL_POSITION, position);
+        if (light->spot_light) {
+            GLfloat direction[3] = {light->spot[0] - light->position[0], light->spot[1] - light->position[1],
+                                    light->spot[2] - light->position[2]};
+            glLightfv(id, GL_SPOT_DIRECTION, direction);
+        }
+    }
+
+    lib3ds_matrix_camera(viewMatrix, cameraNode->data.camera.pos, targetNode->data.target.pos,
+                         cameraNode->data.camera.roll);
+    glMultMatrixf(&viewMatrix[0][0]);
+
+    for (Lib3dsNode* node = file->nodes; node; node = node->next) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        DrawNode(node);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+
+    // The clock moves after drawing: each call shows the pose the previous
+    // call evaluated.
+    float dt = time - lastTime;
+    lastTime = time;
+    frame = StepModelClock(frame, dt, framesPerSecond, startFrame, endFrame);
+    lib3ds_file_eval(file, frame);
+}

@@ -1,12 +1,44 @@
 #pragma once
 
+#include <lib3ds/types.h>
+
+class RyDevILTexture;
+
 // A 3DS scene with its cameras, lights, materials and keyframe animation.
+// The fields are public so that tests can observe the loader and the clock;
+// nothing else in the engine touches them.
 class RyModel3DS {
 public:
     RyModel3DS();
     ~RyModel3DS();
 
+    RyModel3DS(const RyModel3DS&) = delete;
+    RyModel3DS& operator=(const RyModel3DS&) = delete;
+
+    // Reads the file and its material maps; every failure is fatal.
     void Load(const char* path);
+    // Looks through camera number index of the file's list; an index past the
+    // last camera keeps the current one.
     void SelectCamera(int index);
+    // Draws the scene through the selected camera, then moves the clock.
     void Render(float time);
+    // Draws one keyframer node and its descendants (used by Render).
+    void DrawNode(Lib3dsNode* node);
+
+    Lib3dsMatrix viewMatrix;
+    const char* cameraName;
+    Lib3dsFile* file;
+    float frame;
+    float aspect;
+    float lastTime;
+    float framesPerSecond;
+    int startFrame;
+    int endFrame;
+    RyDevILTexture* textures;  // three per material: diffuse, reflection, opacity
+    int textureCount;
+    unsigned mapFlags;
+
+    static const unsigned kOpacityMap = 0x001;
+    static const unsigned kDiffuseMap = 0x010;
+    static const unsigned kReflectionMap = 0x100;
 };

@@ -36,3 +36,9 @@ int PlatformFormat(char* out, size_t size, const char* format, ...)
 
 // A modal error box with one OK button and no owner window.
 void PlatformMessageBox(const char* text, const char* caption);
+
+// Looks in directory dir for an entry whose name equals name without regard
+// to ASCII letter case (an exact match wins over others); writes the entry's
+// real name into out (always terminated) and returns true when one is found
+// and fits.
+bool PlatformFindNoCase(const char* dir, const char* name, char* out, size_t size);
