@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,10 +88,10 @@ protected:
     void Build(const std::vector<std::string>& names)
     {
         for (int k = 0; k < kSceneCount; ++k)
-            scenes.emplace_back(k);
+            scenes.push_back(std::make_unique<RecordingScene>(k));
         CScene* list[kSceneCount];
         for (int k = 0; k < kSceneCount; ++k)
-            list[k] = &scenes[size_t(k)];
+            list[k] = scenes[size_t(k)].get();
         demo = new RyDemo(nullptr, nullptr, list, RyDemoHost{FakeTime, FakeTerminate});
         WriteSyncFile("sync.rys", names);
         events.clear();
@@ -112,7 +113,7 @@ protected:
         return events;
     }
 
-    std::vector<RecordingScene> scenes;
+    std::vector<std::unique_ptr<RecordingScene>> scenes; // scenes cannot be copied or moved
     RyDemo* demo = nullptr;
 };
 
@@ -176,18 +177,18 @@ TEST_F(ControllerTest, TimelineTable)
 TEST_F(ControllerTest, LoadsAndRendersEverySceneOnceInOrder)
 {
     for (int k = 0; k < kSceneCount; ++k)
-        scenes.emplace_back(k);
+        scenes.push_back(std::make_unique<RecordingScene>(k));
     CScene* list[kSceneCount];
     for (int k = 0; k < kSceneCount; ++k)
-        list[k] = &scenes[size_t(k)];
+        list[k] = scenes[size_t(k)].get();
     demo = new RyDemo(nullptr, nullptr, list, RyDemoHost{FakeTime, FakeTerminate});
     WriteSyncFile("sync.rys", {"a"});
     events.clear();
     fakeNow = 5.0;
     demo->Load("sync.rys");
     EXPECT_EQ(events, "L0 R0 L1 R1 L2 R2 L3 R3 L4 R4 L5 R5 L6 R6 L7 R7");
-    for (const RecordingScene& s : scenes)
-        EXPECT_EQ(s.lastRenderTime, 0.0f) << "the load-time render gets time 0";
+    for (const auto& s : scenes)
+        EXPECT_EQ(s->lastRenderTime, 0.0f) << "the load-time render gets time 0";
     EXPECT_EQ(demo->syncCount, 1u);
     EXPECT_EQ(demo->firedSync.load(), -1);
 }
@@ -196,12 +197,12 @@ TEST_F(ControllerTest, LeavingASceneClearsItsStartedFlag)
 {
     Build({"plain", "<scene"});
     Step({});
-    EXPECT_TRUE(scenes[0].started);
+    EXPECT_TRUE(scenes[0]->started);
     Step({"plain"});
-    EXPECT_TRUE(scenes[0].started) << "a plain sync point keeps the scene started";
+    EXPECT_TRUE(scenes[0]->started) << "a plain sync point keeps the scene started";
     Step({"<scene"});
-    EXPECT_FALSE(scenes[0].started);
-    EXPECT_TRUE(scenes[1].started);
+    EXPECT_FALSE(scenes[0]->started);
+    EXPECT_TRUE(scenes[1]->started);
     EXPECT_EQ(demo->sceneIndex, 1);
     EXPECT_EQ(demo->syncsInScene, 0);
     EXPECT_EQ(demo->currentSync, 1);
@@ -212,11 +213,11 @@ TEST_F(ControllerTest, ScenesSeeTheClock)
     Build({});
     fakeNow = 12.25;
     Step({});
-    EXPECT_EQ(scenes[0].lastStartTime, 12.25f);
+    EXPECT_EQ(scenes[0]->lastStartTime, 12.25f);
     fakeNow = 13.5;
     Step({});
-    EXPECT_EQ(scenes[0].lastRenderTime, 13.5f);
-    EXPECT_EQ(scenes[0].lastOverlayTime, 13.5f) << "Render and Overlay see the same time";
+    EXPECT_EQ(scenes[0]->lastRenderTime, 13.5f);
+    EXPECT_EQ(scenes[0]->lastOverlayTime, 13.5f) << "Render and Overlay see the same time";
 }
 
 TEST_F(ControllerTest, OnSyncCountsEveryReportAndAnswersFinish)
