@@ -59,8 +59,10 @@ void ResetState()
 
 class GlowPassTest : public ::testing::Test {
 protected:
+    // The context stays open until the process ends: Mesa loses a few bytes
+    // of every display list when a context is destroyed, which the leak
+    // checker of the sanitizer build would report as ours.
     static void SetUpTestSuite() { ASSERT_TRUE(OpenTestContext(1920, 1080)); }
-    static void TearDownTestSuite() { CloseTestContext(); }
     void SetUp() override { ResetState(); }
 
     // One scene render as the controller brackets it; draw runs inside the
