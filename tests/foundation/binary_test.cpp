@@ -100,7 +100,8 @@ TEST_F(BinaryWithData, EscapeEndsTheShow)
 {
     std::string dir = RunDir("escape");
     std::string output;
-    ChildResult r = Play(dir, "xdotool key Escape", &output);
+    // Held, not tapped: keys are polled once per frame and are not sticky.
+    ChildResult r = Play(dir, "xdotool keydown Escape; sleep 3; xdotool keyup Escape", &output);
     ASSERT_TRUE(r.exited) << output;
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
     EXPECT_EQ(output.find("still running"), std::string::npos) << output;
