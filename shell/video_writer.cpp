@@ -154,6 +154,11 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", preset.c_str(), 0);
     av_dict_set_int(&options, "crf", crf, 0);
+    // x264's lookahead on a thread of its own now and then decides the
+    // first frames differently from run to run; kept in step with the
+    // encoding threads, the same show always gives the same pictures, at
+    // the same speed.
+    av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
     result = avcodec_open2(v, videoCodec, &options);
     av_dict_free(&options);
     if (result < 0)
