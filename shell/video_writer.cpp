@@ -1,0 +1,600 @@
+#include "shell/video_writer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Quality: at crf 17 the white flashes and the soft cloud gradients keep
+// their smoothness; "veryfast" keeps encoding ahead of rendering on two
+// cores (see bench/export_encode).
+const int kCrf = 17;
+const char* const kPreset = "veryfast";
+
+// Audio the caller may be ahead of the encoder by, in seconds.
+const int kAudioBacklogSeconds = 1;
+// Largest audio piece queued at once, in sample frames.
+const int kAudioChunkFrames = 4096;
+
+std::string AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+struct VideoWriter::Encoding {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* picture = nullptr;
+    AVFrame* sound = nullptr;
+    AVPacket* packet = nullptr;
+    bool fileCreated = false;
+    int64_t videoPts = 0;
+    int64_t audioPts = 0;   // samples sent to the audio encoder
+    int soundFill = 0;      // samples waiting in sound, per channel
+};
+
+VideoWriter::VideoWriter() : videoEncoder("libx264"), audioEncoder("aac"), preset(kPreset), crf(kCrf) {}
+
+VideoWriter::~VideoWriter()
+{
+    if (opened) {
+        StopWorker();
+        Cleanup(false);
+    }
+}
+
+void VideoWriter::UseEncoders(const char* video, const char* audio)
+{
+    videoEncoder = video ? video : "";
+    audioEncoder = audio ? audio : "";
+}
+
+void VideoWriter::UseQuality(const char* speed, int rateFactor)
+{
+    preset = speed ? speed : kPreset;
+    crf = rateFactor;
+}
+
+std::string VideoWriter::PartialPath(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + ".partial";
+}
+
+bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, int audioChannels,
+                       std::string* error)
+{
+    std::string message;
+    if (opened)
+        message = "the video writer is already open";
+    else if (!path || !*path || path[strlen(path) - 1] == '/')
+        message = "no file name to write the video to";
+    else if (w <= 0 || h <= 0 || w % 2 || h % 2)
+        message = "video size " + std::to_string(w) + "x" + std::to_string(h) +
+                  " cannot be encoded: width and height must be positive and even";
+    else if (fps <= 0 || fps > 1000)
+        message = "frame rate " + std::to_string(fps) + " is out of range";
+    else if (audioChannels < 0 || audioChannels > 2 || (audioChannels > 0 && audioRate <= 0))
+        message = "audio of " + std::to_string(audioChannels) + " channels at " +
+                  std::to_string(audioRate) + " Hz cannot be encoded";
+    if (!message.empty()) {
+        if (error)
+            *error = message;
+        return false;
+    }
+
+    finalPath = path;
+    partialPath = PartialPath(finalPath);
+    width = w;
+    height = h;
+    channels = audioChannels;
+    framesAdded = 0;
+    ending = aborting = done = failed = false;
+    failure.clear();
+    enc = new Encoding;
+
+    auto fail = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        Cleanup(false);
+        return false;
+    };
+
+    // The libraries' notes (encoder settings, statistics) would break the
+    // export's progress line; their errors still show, and every failure
+    // comes back through error anyway.
+    av_log_set_level(AV_LOG_ERROR);
+
+    int result = avformat_alloc_output_context2(&enc->format, nullptr, "mp4", nullptr);
+    if (result < 0)
+        return fail("cannot set up an MP4 container: " + AvError(result));
+    bool globalHeader = enc->format->oformat->flags & AVFMT_GLOBALHEADER;
+
+    // Video.
+    const AVCodec* videoCodec = avcodec_find_encoder_by_name(videoEncoder.c_str());
+    if (!videoCodec)
+        return fail("video encoder \"" + videoEncoder + "\" is not available");
+    enc->video = avcodec_alloc_context3(videoCodec);
+    if (!enc->video)
+        return fail("out of memory");
+    AVCodecContext* v = enc->video;
+    v->width = w;
+    v->height = h;
+    v->pix_fmt = AV_PIX_FMT_YUV420P;
+    v->time_base = AVRational{1, fps};
+    v->framerate = AVRational{fps, 1};
+    v->sample_aspect_ratio = AVRational{1, 1};
+    // The conversion below uses the HD matrix at video range; say so, so
+    // that players turn it back into the same colours.
+    v->colorspace = AVCOL_SPC_BT709;
+    v->color_primaries = AVCOL_PRI_BT709;
+    v->color_trc = AVCOL_TRC_BT709;
+    v->color_range = AVCOL_RANGE_MPEG;
+    if (globalHeader)
+        v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "preset", preset.c_str(), 0);
+    av_dict_set_int(&options, "crf", crf, 0);
+    // x264's lookahead on a thread of its own now and then decides the
+    // first frames differently from run to run; kept in step with the
+    // encoding threads, the same show always gives the same pictures, at
+    // the same speed.
+    av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
+    result = avcodec_open2(v, videoCodec, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return fail("cannot open video encoder \"" + videoEncoder + "\" for " + std::to_string(w) +
+                    "x" + std::to_string(h) + " at " + std::to_string(fps) +
+                    " fps: " + AvError(result));
+    enc->videoStream = avformat_new_stream(enc->format, nullptr);
+    if (!enc->videoStream)
+        return fail("out of memory");
+    enc->videoStream->time_base = v->time_base;
+    enc->videoStream->avg_frame_rate = v->framerate;
+    avcodec_parameters_from_context(enc->videoStream->codecpar, v);
+
+    // Audio.
+    if (channels > 0) {
+        const AVCodec* audioCodec = avcodec_find_encoder_by_name(audioEncoder.c_str());
+        if (!audioCodec)
+            return fail("audio encoder \"" + audioEncoder + "\" is not available");
+        bool rateSupported = !audioCodec->supported_samplerates;
+        for (const int* r = audioCodec->supported_samplerates; r && *r; ++r)
+            rateSupported = rateSupported || *r == audioRate;
+        if (!rateSupported)
+            return fail("audio encoder \"" + audioEncoder + "\" does not support " +
+                        std::to_string(audioRate) + " Hz");
+        enc->audio = avcodec_alloc_context3(audioCodec);
+        if (!enc->audio)
+            return fail("out of memory");
+        AVCodecContext* a = enc->audio;
+        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        a->sample_rate = audioRate;
+        av_channel_layout_default(&a->ch_layout, channels);
+        a->bit_rate = 96000 * channels;
+        a->time_base = AVRational{1, audioRate};
+        if (globalHeader)
+            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        result = avcodec_open2(a, audioCodec, nullptr);
+        if (result < 0)
+            return fail("cannot open audio encoder \"" + audioEncoder + "\" for " +
+                        std::to_string(channels) + " channels at " + std::to_string(audioRate) +
+                        " Hz: " + AvError(result));
+        enc->audioStream = avformat_new_stream(enc->format, nullptr);
+        if (!enc->audioStream)
+            return fail("out of memory");
+        enc->audioStream->time_base = a->time_base;
+        avcodec_parameters_from_context(enc->audioStream->codecpar, a);
+
+        enc->sound = av_frame_alloc();
+        if (!enc->sound)
+            return fail("out of memory");
+        enc->sound->format = AV_SAMPLE_FMT_FLTP;
+        enc->sound->sample_rate = audioRate;
+        av_channel_layout_copy(&enc->sound->ch_layout, &a->ch_layout);
+        enc->sound->nb_samples = a->frame_size > 0 ? a->frame_size : 1024;
+        if (av_frame_get_buffer(enc->sound, 0) < 0)
+            return fail("out of memory");
+        audioLimit = size_t(audioRate) * channels * kAudioBacklogSeconds;
+    }
+
+    // Conversion and buffers.
+    enc->scaler = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUV420P,
+                                 SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (!enc->scaler)
+        return fail("cannot set up the colour conversion");
+    const int* anyMatrix = sws_getCoefficients(SWS_CS_DEFAULT);
+    sws_setColorspaceDetails(enc->scaler, anyMatrix, 1, sws_getCoefficients(SWS_CS_ITU709), 0,
+                             0, 1 << 16, 1 << 16);
+    enc->picture = av_frame_alloc();
+    enc->packet = av_packet_alloc();
+    if (!enc->picture || !enc->packet)
+        return fail("out of memory");
+    enc->picture->format = AV_PIX_FMT_YUV420P;
+    enc->picture->width = w;
+    enc->picture->height = h;
+    if (av_frame_get_buffer(enc->picture, 0) < 0)
+        return fail("out of memory");
+    framePool.assign(kQueuedFrames, std::vector<unsigned char>(size_t(w) * h * 3));
+    freeFrames.clear();
+    for (int i = kQueuedFrames - 1; i >= 0; --i)
+        freeFrames.push_back(i);
+    queue.clear();
+    audioQueued = 0;
+
+    // The file.
+    result = avio_open(&enc->format->pb, partialPath.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0)
+        return fail("cannot write " + partialPath + ": " + AvError(result));
+    enc->fileCreated = true;
+    result = avformat_write_header(enc->format, nullptr);
+    if (result < 0 || enc->format->pb->error < 0)
+        return fail("cannot write " + partialPath + ": " +
+                    AvError(result < 0 ? result : enc->format->pb->error));
+
+    opened = true;
+    worker = std::thread(&VideoWriter::Run, this);
+    return true;
+}
+
+bool VideoWriter::AddFrame(const unsigned char* bgr, int stride, bool bottomUp)
+{
+    if (!opened)
+        return false;
+    size_t row = size_t(width) * 3;
+    if (!bgr || stride < int(row)) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failed) {
+            failed = true;
+            failure = "a frame with rows of " + std::to_string(stride) + " bytes was given for " +
+                      std::to_string(width) + " pixels";
+        }
+        return false;
+    }
+    int slot;
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        space.wait(hold, [&] { return failed || done || !freeFrames.empty(); });
+        if (failed || done)
+            return false;
+        slot = freeFrames.back();
+        freeFrames.pop_back();
+    }
+    // The slot is ours until queued: copy without holding the lock. The
+    // worker gets rows top first, packed.
+    unsigned char* to = framePool[slot].data();
+    for (int y = 0; y < height; ++y) {
+        int from = bottomUp ? height - 1 - y : y;
+        memcpy(to + row * y, bgr + size_t(stride) * from, row);
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        Item item;
+        item.frame = slot;
+        queue.push_back(std::move(item));
+    }
+    wake.notify_one();
+    ++framesAdded;
+    return true;
+}
+
+bool VideoWriter::AddAudio(const float* interleaved, int frames)
+{
+    if (!opened)
+        return false;
+    if (frames < 0 || (frames > 0 && channels > 0 && !interleaved))
+        return false;
+    if (channels == 0) {
+        // A file without audio: the music is dropped.
+        std::lock_guard<std::mutex> hold(lock);
+        return !failed;
+    }
+    while (frames > 0) {
+        int piece = frames < kAudioChunkFrames ? frames : kAudioChunkFrames;
+        size_t samples = size_t(piece) * channels;
+        Item item;
+        item.audio.assign(interleaved, interleaved + samples);
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            // An empty backlog always takes a piece, so a limit below one
+            // piece cannot stall the caller.
+            space.wait(hold, [&] {
+                return failed || done || audioQueued == 0 || audioQueued + samples <= audioLimit;
+            });
+            if (failed || done)
+                return false;
+            audioQueued += samples;
+            queue.push_back(std::move(item));
+        }
+        wake.notify_one();
+        interleaved += samples;
+        frames -= piece;
+    }
+    return true;
+}
+
+bool VideoWriter::Finish(std::string* error)
+{
+    if (!opened) {
+        if (error)
+            *error = "the video writer is not open";
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (framesAdded == 0 && !failed) {
+            failed = true;
+            failure = "no frames were given: nothing to write to " + finalPath;
+        }
+        ending = true;
+    }
+    wake.notify_one();
+    if (worker.joinable())
+        worker.join();
+
+    if (!failed) {
+        int result = avio_closep(&enc->format->pb);
+        if (result < 0)
+            Fail("cannot write " + partialPath + ": " + AvError(result));
+    }
+    if (!failed && rename(partialPath.c_str(), finalPath.c_str()) != 0)
+        Fail("cannot rename " + partialPath + " to " + finalPath + ": " + strerror(errno));
+
+    bool ok = !failed;
+    if (!ok && error)
+        *error = failure;
+    Cleanup(ok);
+    opened = false;
+    return ok;
+}
+
+void VideoWriter::Fail(const std::string& message)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (failed)
+            return;
+        failed = true;
+        failure = message;
+    }
+    space.notify_all();
+}
+
+void VideoWriter::StopWorker()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        aborting = true;
+    }
+    wake.notify_one();
+    if (worker.joinable())
+        worker.join();
+}
+
+void VideoWriter::Cleanup(bool keepFile)
+{
+    if (enc) {
+        if (enc->format) {
+            if (enc->format->pb)
+                avio_closep(&enc->format->pb);
+            avformat_free_context(enc->format);
+        }
+        avcodec_free_context(&enc->video);
+        avcodec_free_context(&enc->audio);
+        sws_freeContext(enc->scaler);
+        av_frame_free(&enc->picture);
+        av_frame_free(&enc->sound);
+        av_packet_free(&enc->packet);
+        if (enc->fileCreated && !keepFile)
+            remove(partialPath.c_str());
+        delete enc;
+        enc = nullptr;
+    }
+    framePool.clear();
+    freeFrames.clear();
+    queue.clear();
+    audioQueued = 0;
+}
+
+void VideoWriter::Run()
+{
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            wake.wait(hold, [&] { return aborting || ending || !queue.empty(); });
+            if (aborting)
+                break;
+            if (queue.empty()) {
+                // ending, with everything encoded
+                bool skip = failed;
+                hold.unlock();
+                if (!skip)
+                    Flush();
+                break;
+            }
+            item = std::move(queue.front());
+            queue.pop_front();
+        }
+        bool skip;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            skip = failed;
+        }
+        // After a failure the queue is still drained so that a blocked
+        // caller wakes up and sees it.
+        if (!skip)
+            EncodeItem(item);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (item.frame >= 0)
+                freeFrames.push_back(item.frame);
+            else
+                audioQueued -= item.audio.size();
+        }
+        space.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    space.notify_all();
+}
+
+namespace {
+
+// Moves every packet the encoder has ready into the file. False with a
+// message on a write or encoder error.
+bool Drain(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVPacket* packet,
+           bool video, const std::string& fileName, std::string* message)
+{
+    for (;;) {
+        int result = avcodec_receive_packet(codec, packet);
+        if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
+            return true;
+        if (result < 0) {
+            *message = std::string("the ") + (video ? "video" : "audio") +
+                       " encoder failed: " + AvError(result);
+            return false;
+        }
+        // Every picture lasts exactly one frame; the last one needs it said.
+        if (video && packet->duration <= 0)
+            packet->duration = 1;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        result = av_interleaved_write_frame(format, packet);
+        if (result >= 0 && format->pb->error < 0)
+            result = format->pb->error;
+        if (result < 0) {
+            *message = "cannot write " + fileName + ": " + AvError(result);
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+bool VideoWriter::EncodeItem(Item& item)
+{
+    std::string message;
+    if (item.frame >= 0) {
+        AVFrame* picture = enc->picture;
+        int result = av_frame_make_writable(picture);
+        if (result < 0) {
+            Fail("out of memory");
+            return false;
+        }
+        const uint8_t* source[1] = {framePool[item.frame].data()};
+        int sourceStride[1] = {width * 3};
+        sws_scale(enc->scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
+        picture->pts = enc->videoPts++;
+        result = avcodec_send_frame(enc->video, picture);
+        if (result < 0) {
+            Fail("the video encoder failed: " + AvError(result));
+            return false;
+        }
+        if (!Drain(enc->format, enc->video, enc->videoStream, enc->packet, true, partialPath,
+                   &message)) {
+            Fail(message);
+            return false;
+        }
+        return true;
+    }
+
+    AVFrame* sound = enc->sound;
+    const float* from = item.audio.data();
+    size_t left = item.audio.size() / size_t(channels);
+    while (left > 0) {
+        if (enc->soundFill == 0 && av_frame_make_writable(sound) < 0) {
+            Fail("out of memory");
+            return false;
+        }
+        int room = enc->audio->frame_size > 0 ? enc->audio->frame_size : sound->nb_samples;
+        int take = int(left < size_t(room - enc->soundFill) ? left : size_t(room - enc->soundFill));
+        for (int c = 0; c < channels; ++c) {
+            float* plane = reinterpret_cast<float*>(sound->data[c]) + enc->soundFill;
+            for (int i = 0; i < take; ++i)
+                plane[i] = from[size_t(i) * channels + c];
+        }
+        enc->soundFill += take;
+        from += size_t(take) * channels;
+        left -= size_t(take);
+        if (enc->soundFill == room) {
+            sound->nb_samples = room;
+            sound->pts = enc->audioPts;
+            enc->audioPts += room;
+            enc->soundFill = 0;
+            int result = avcodec_send_frame(enc->audio, sound);
+            if (result < 0) {
+                Fail("the audio encoder failed: " + AvError(result));
+                return false;
+            }
+            if (!Drain(enc->format, enc->audio, enc->audioStream, enc->packet, false, partialPath,
+                       &message)) {
+                Fail(message);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool VideoWriter::Flush()
+{
+    std::string message;
+    if (enc->audio) {
+        // The encoder takes a short last frame, so the sound ends where the
+        // given samples end.
+        if (enc->soundFill > 0) {
+            AVFrame* sound = enc->sound;
+            sound->nb_samples = enc->soundFill;
+            sound->pts = enc->audioPts;
+            enc->audioPts += enc->soundFill;
+            enc->soundFill = 0;
+            int result = avcodec_send_frame(enc->audio, sound);
+            if (result < 0) {
+                Fail("the audio encoder failed: " + AvError(result));
+                return false;
+            }
+        }
+        avcodec_send_frame(enc->audio, nullptr);
+        if (!Drain(enc->format, enc->audio, enc->audioStream, enc->packet, false, partialPath,
+                   &message)) {
+            Fail(message);
+            return false;
+        }
+    }
+    avcodec_send_frame(enc->video, nullptr);
+    if (!Drain(enc->format, enc->video, enc->videoStream, enc->packet, true, partialPath,
+               &message)) {
+        Fail(message);
+        return false;
+    }
+    int result = av_write_trailer(enc->format);
+    if (result >= 0 && enc->format->pb->error < 0)
+        result = enc->format->pb->error;
+    if (result < 0) {
+        Fail("cannot write " + partialPath + ": " + AvError(result));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Writes an MP4 file: H.264 video (libx264, yuv420p) and AAC audio, through
+// FFmpeg's libraries. No GL needed.
+//
+// Frames go in as read back by glReadPixels(GL_BGR, GL_UNSIGNED_BYTE), the
+// same layout as the F1 capture: three bytes per pixel, blue-green-red.
+// Audio goes in as interleaved 32-bit float samples, the form the Vorbis
+// decoder gives; sample 0 plays at the time of frame 0.
+//
+// Encoding runs on a thread of its own so that it overlaps the caller's
+// rendering. Frames wait in a small fixed pool of buffers and audio in a
+// bounded backlog; the caller blocks while both are full, so memory stays
+// bounded however fast the caller is.
+//
+// The file is written under a temporary name beside the final one
+// (".NAME.partial" in the same folder) and renamed when Finish succeeds, so
+// the final name only ever holds a complete file. Any failure, or destroying
+// the writer without Finish, removes the temporary file.
+//
+// One caller thread: Open, AddFrame, AddAudio and Finish are not meant to be
+// called from several threads at once.
+class VideoWriter {
+public:
+    VideoWriter();
+    ~VideoWriter();
+    VideoWriter(const VideoWriter&) = delete;
+    VideoWriter& operator=(const VideoWriter&) = delete;
+
+    // Opens both encoders and the temporary file and writes the header.
+    // width and height must be even (yuv420p); fps > 0. audioChannels 0
+    // writes a file without audio; otherwise 1 or 2 channels at a rate the
+    // AAC encoder supports (44,100 and 48,000 among them). On failure error
+    // gets a message naming the cause and nothing is left on disk.
+    bool Open(const char* path, int width, int height, int fps, int audioRate, int audioChannels,
+              std::string* error);
+
+    // Queues one frame of width x height pixels, BGR, rows stride bytes
+    // apart; bottomUp when the first row in memory is the bottom of the
+    // picture (as glReadPixels gives it). The pixels are copied before the
+    // call returns. Frame k is shown at time k / fps. Blocks while the queue
+    // is full; false once the writer has failed (Finish then gives why).
+    bool AddFrame(const unsigned char* bgr, int stride, bool bottomUp);
+
+    // Queues frames * channels interleaved samples in [-1, 1]. Blocks while
+    // the audio backlog is full; false once the writer has failed.
+    bool AddAudio(const float* interleaved, int frames);
+
+    // Encodes what is queued, flushes the encoders, completes the file and
+    // renames it to its final name. False with a message if anything failed
+    // along the way; the temporary file is then gone.
+    bool Finish(std::string* error);
+
+    // Frames queued so far.
+    long FramesAdded() const { return framesAdded; }
+
+    // The temporary name used for a given final path.
+    static std::string PartialPath(const std::string& path);
+
+    // Encoder names; tests change them before Open to reach the path where
+    // an encoder cannot be found.
+    void UseEncoders(const char* video, const char* audio);
+
+    // x264 speed preset and constant rate factor; the defaults suit the
+    // show. The benchmark changes them to compare.
+    void UseQuality(const char* preset, int crf);
+
+    // Frames that may wait between the caller and the encoder.
+    static constexpr int kQueuedFrames = 4;
+
+private:
+    struct Item {
+        int frame = -1;            // index into framePool, or -1 for audio
+        std::vector<float> audio;  // interleaved samples when frame < 0
+    };
+    struct Encoding;               // FFmpeg state, owned by the worker once it runs
+
+    void Run();
+    bool EncodeItem(Item& item);
+    bool Flush();
+    void Fail(const std::string& message);
+    void StopWorker();
+    void Cleanup(bool keepFile);
+
+    std::string videoEncoder;
+    std::string audioEncoder;
+    std::string preset;
+    int crf;
+    std::string finalPath;
+    std::string partialPath;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    size_t audioLimit = 0;    // samples (not frames) the backlog may hold
+    long framesAdded = 0;
+    bool opened = false;
+
+    Encoding* enc = nullptr;
+    std::thread worker;
+
+    // Shared with the worker; guarded by lock.
+    std::mutex lock;
+    std::condition_variable wake;     // the worker has something to do
+    std::condition_variable space;    // the caller may queue again
+    std::vector<std::vector<unsigned char>> framePool;
+    std::vector<int> freeFrames;
+    std::deque<Item> queue;
+    size_t audioQueued = 0;
+    bool ending = false;     // Finish: encode what is queued, then flush
+    bool aborting = false;   // destructor: drop what is queued
+    bool done = false;       // the worker has stopped
+    bool failed = false;
+    std::string failure;
+};
