@@ -1,46 +1,22 @@
 #include "shell/entry.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
 #include "shell/capture.h"
+#include "shell/export.h"
 #include "shell/globals.h"
 #include "shell/log.h"
 #include "shell/options.h"
+#include "shell/show_clock.h"
+#include "shell/startup.h"
 #include "shell/window.h"
 
 namespace {
-
-// Shows the missing-extension box; the caller then exits normally.
-bool RequireExtensions()
-{
-    // Multitexture is tested first, so a machine missing both sees one box.
-    if (!GLEW_ARB_multitexture) {
-        PlatformMessageBox("GL_ARB_multitexture is not present\n", "ERROR!");
-        return false;
-    }
-    if (!GLEW_EXT_framebuffer_object) {
-        PlatformMessageBox("EXT_framebuffer_object is not present\n", "ERROR!");
-        return false;
-    }
-    return true;
-}
-
-void SetGlobalGlState()
-{
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glShadeModel(GL_SMOOTH);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDepthRange(0.0, 2000.0); // GL clamps to the full range [0, 1]
-}
 
 // In a window of any shape the picture keeps 16:9, with black bars beside
 // or above it (the composite clears the whole window to black first).
@@ -50,6 +26,91 @@ void FitPictureToWindow()
     WindowFramebufferSize(&width, &height);
     FitSixteenByNine(width, height, &x, &y, &w, &h);
     glViewport(x, y, w, h);
+}
+
+// Starting later than the beginning: every sync point before the start
+// position is handled as a full run would, one per frame at its own time,
+// without drawing; then the music moves to the start. False when the show
+// ended on the way.
+bool StartLate(double from)
+{
+    int rate = FSOUND_Stream_GetSampleRate(musicStream.stream);
+    int ms = int(std::floor(from * 1000.0));
+    // The layer seeks to this frame; points before it will not fire.
+    uint64_t startFrame = uint64_t(ms) * uint64_t(rate) / 1000u;
+
+    SetClock clock;
+    SetShowClock(&clock);
+    bool running = demo.Advance(); // the first frame
+    for (uint32_t i = 0; running && i < demo.syncCount && demo.syncPoints[i].offset < startFrame; ++i) {
+        clock.seconds = double(demo.syncPoints[i].offset) / rate;
+        RyDemo::OnSync(musicStream.stream, demo.syncPoints[i].name, 0, nullptr);
+        running = demo.Advance();
+    }
+    SetShowClock(nullptr);
+    if (!running) {
+        Log("Start at %.3f s: the show has ended before it\n", from);
+        return false;
+    }
+    FSOUND_Stream_SetTime(musicStream.stream, ms);
+    CScene* scene = demo.scenes[demo.sceneIndex];
+    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", ms / 1000.0, demo.sceneIndex,
+        demo.syncsInScene, double(scene->startTime));
+    return true;
+}
+
+int RunLive(const Options& options)
+{
+    WindowInit();
+    PlatformDeleteFile(kLogFileName);
+
+    WindowRequest request; // fullscreen 1920 x 1080, 32 alpha and depth bits asked
+    if (options.windowed) {
+        request.fullscreen = false;
+        request.width = options.windowWidth;
+        request.height = options.windowHeight;
+    }
+    if (!WindowOpen(request)) {
+        WindowTerminate();
+        return 0;
+    }
+    WindowIconify();
+    char title[16];
+    PlatformFormat(title, sizeof title, "%s", "vorlix");
+    WindowSetTitle(title);
+    WindowDisableStickyKeys();
+    WindowSwapInterval(0);
+    glDisable(GL_LIGHTING);
+
+    if (!StartGl(ExtensionReport::MessageBox)) {
+        WindowTerminate();
+        return 0;
+    }
+    StartImages();
+    SetGlobalGlState();
+    WindowSetTime(0.0);
+    demo.Load(kSyncFile);
+    if (options.hasFrom && !StartLate(options.from)) {
+        WindowTerminate();
+        return 0;
+    }
+    WindowRestore();
+    WindowSetTime(options.hasFrom ? std::floor(options.from * 1000.0) / 1000.0 : 0.0);
+    musicStream.Play();
+
+    do {
+        if (options.windowed)
+            FitPictureToWindow();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        demo.Frame();
+        WindowSwapBuffers();
+        if (WindowKeyDown(kKeyF1))
+            CaptureFrame();
+    } while (!WindowKeyDown(kKeyEscape) && WindowIsOpen());
+
+    WindowTerminate();
+    return 0;
 }
 
 } // namespace
@@ -72,59 +133,15 @@ int RunShow(int argc, char** argv)
         break;
     }
 
-    WindowInit();
-    PlatformDeleteFile(kLogFileName);
-
-    WindowRequest request; // fullscreen 1920 x 1080, 32 alpha and depth bits asked
-    if (options.windowed) {
-        request.fullscreen = false;
-        request.width = options.windowWidth;
-        request.height = options.windowHeight;
+    // Times are checked against the music before anything is opened. An
+    // unreadable music file is left to the loader, which says so.
+    double musicSeconds = 0.0;
+    bool knownLength = MusicLength(kMusicPath, &musicSeconds);
+    if (knownLength && !CheckAgainstMusic(options, musicSeconds, &error)) {
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 2;
     }
-    if (!WindowOpen(request)) {
-        WindowTerminate();
-        return 0;
-    }
-    WindowIconify();
-    char title[16];
-    PlatformFormat(title, sizeof title, "%s", "vorlix");
-    WindowSetTitle(title);
-    WindowDisableStickyKeys();
-    WindowSwapInterval(0);
-    glDisable(GL_LIGHTING);
-
-    GLenum result = glewInit();
-    if (result != GLEW_OK)
-        Fatal("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
-    if (!RequireExtensions()) {
-        WindowTerminate();
-        return 0;
-    }
-
-    ilInit();
-    iluInit();
-    ilutInit();
-    ilutRenderer(ILUT_OPENGL);
-    ilutEnable(ILUT_OPENGL_CONV);
-
-    SetGlobalGlState();
-    WindowSetTime(0.0);
-    demo.Load("./data/syncpoints.rys");
-    WindowRestore();
-    WindowSetTime(0.0);
-    musicStream.Play();
-
-    do {
-        if (options.windowed)
-            FitPictureToWindow();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        demo.Frame();
-        WindowSwapBuffers();
-        if (WindowKeyDown(kKeyF1))
-            CaptureFrame();
-    } while (!WindowKeyDown(kKeyEscape) && WindowIsOpen());
-
-    WindowTerminate();
-    return 0;
+    if (!options.exportPath.empty())
+        return RunExport(options, knownLength ? musicSeconds : 0.0);
+    return RunLive(options);
 }

@@ -8,6 +8,15 @@
 
 const char* const kLogFileName = "demo.log";
 
+static bool fatalEcho = false;
+static int fatalExitCode = 0;
+
+void SetFatalEcho(int exitCode)
+{
+    fatalEcho = true;
+    fatalExitCode = exitCode;
+}
+
 static void AppendToLog(const char* format, va_list args)
 {
     char buffer[1024];
@@ -39,7 +48,12 @@ void Fatal(const char* format, const char* argument)
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
     Log(format, argument);
-#pragma GCC diagnostic pop
     Log("GetLastError: %s\n", systemText);
-    PlatformExitNow(0);
+    if (fatalEcho) {
+        fputs("vorlix: ", stderr);
+        fprintf(stderr, format, argument);
+#pragma GCC diagnostic pop
+        fprintf(stderr, "%s(%s; see %s)\n", strchr(format, '\n') ? "" : " ", systemText, kLogFileName);
+    }
+    PlatformExitNow(fatalEcho ? fatalExitCode : 0);
 }

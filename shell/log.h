@@ -11,5 +11,9 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // running static destructors.
 [[noreturn]] void Fatal(const char* format, const char* argument);
 
+// For the offline export: Fatal also writes its reason to the standard
+// error stream and ends with this exit code instead of 0.
+void SetFatalEcho(int exitCode);
+
 // The log's file name.
 extern const char* const kLogFileName;

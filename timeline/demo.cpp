@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "postfx/glow_pass.h"
 #include "shell/log.h"
+#include "shell/show_clock.h"
 #include "shell/window.h"
 
 namespace {
@@ -22,7 +23,7 @@ const char* const kMusicFile = "./data/melva.ogg";
 
 RyDemoHost RyDemo::DefaultHost()
 {
-    return RyDemoHost{WindowGetTime, WindowTerminate};
+    return RyDemoHost{ShowClockNow, WindowTerminate};
 }
 
 RyDemo::RyDemo(RyMusicStream* music_, RyGlowPass* glow_, CScene* const sceneObjects_[kSceneCount],
@@ -104,6 +105,15 @@ bool RyDemo::HandleSync()
         DisableTextureUnits();
     }
     return true;
+}
+
+bool RyDemo::Advance()
+{
+    if (finishRequest.load()) {
+        host.terminate();
+        return false;
+    }
+    return HandleSync();
 }
 
 void RyDemo::Frame()

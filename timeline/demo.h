@@ -30,6 +30,14 @@ public:
     bool Load(const char* syncFile);
     void Frame();
 
+    // Steps the timeline as a frame would, without drawing: the newest
+    // reported sync point is handled and the current scene started when
+    // due. False once the show has ended. Used to catch up to a start time.
+    bool Advance();
+
+    // Where time is read and how the show ends (live play, export).
+    void SetHost(RyDemoHost host_) { host = host_; }
+
     // The audio library's sync callback: runs on the audio thread, touches
     // only the fired counter and the finish request.
     static signed char OnSync(FSOUND_STREAM* stream, void* name, int length, void* userData);

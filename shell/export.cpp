@@ -1,0 +1,179 @@
+#include "shell/export.h"
+
+#include <GL/glew.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "audio/frame_stepper.h"
+#include "platform/platform.h"
+#include "shell/globals.h"
+#include "shell/log.h"
+#include "shell/show_clock.h"
+#include "shell/startup.h"
+#include "shell/video_writer.h"
+#include "shell/window.h"
+
+namespace {
+
+bool showEnded = false;
+
+// The show ends itself through this in place of closing the window.
+void EndExport()
+{
+    showEnded = true;
+}
+
+// The progress line: rewritten in place on a terminal, a plain line per
+// second of show time otherwise.
+class Progress {
+public:
+    Progress(int fps_, int64_t total_)
+        : fps(fps_), total(total_), terminal(isatty(STDOUT_FILENO) != 0),
+          start(std::chrono::steady_clock::now())
+    {
+    }
+
+    void Frame(int64_t done, double showTime)
+    {
+        bool plainDue = done % fps == 0;
+        if (!terminal && !plainDue)
+            return;
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double rate = elapsed > 0.0 ? double(done) / elapsed : 0.0;
+        int64_t left = total > done && rate > 0.0 ? int64_t(double(total - done) / rate) : 0;
+        printf("%sframe %lld/%lld  show %.2f s  %.1f fps  left %lld:%02lld%s", terminal ? "\r" : "",
+               static_cast<long long>(done), static_cast<long long>(total), showTime, rate,
+               static_cast<long long>(left / 60), static_cast<long long>(left % 60), terminal ? "   " : "\n");
+        fflush(stdout);
+    }
+
+    void End()
+    {
+        if (terminal)
+            printf("\n");
+    }
+
+private:
+    int fps;
+    int64_t total;
+    bool terminal;
+    std::chrono::steady_clock::time_point start;
+};
+
+// The first frame at or after a time: frame k shows time k / fps.
+int64_t FrameAtOrAfter(double seconds, int fps)
+{
+    return int64_t(std::ceil(seconds * fps - 1e-9));
+}
+
+// The frame at which the show ends by itself ("finish" or "endproduct"),
+// for the progress line's total; the show's own handling decides the end.
+int64_t ShowEndFrame(int rate, int fps, int64_t fallback)
+{
+    for (uint32_t i = 0; i < demo.syncCount && rate > 0; ++i) {
+        const char* name = demo.syncPoints[i].name;
+        if (PlatformCompareNoCase(name, "finish") == 0 || strstr(name, "endproduct"))
+            return FrameAtOrAfter(double(demo.syncPoints[i].offset) / rate, fps);
+    }
+    return fallback;
+}
+
+int Fail(const std::string& message)
+{
+    fprintf(stderr, "vorlix: %s\n", message.c_str());
+    WindowTerminate();
+    return 1;
+}
+
+} // namespace
+
+int RunExport(const Options& options, double musicSeconds)
+{
+    // Loading failures end the export with a message and a non-zero code.
+    SetFatalEcho(1);
+    WindowInit();
+    PlatformDeleteFile(kLogFileName);
+
+    // A hidden window only gives the GL context; nothing is shown.
+    WindowRequest request;
+    request.fullscreen = false;
+    request.visible = false;
+    request.width = options.width;
+    request.height = options.height;
+    if (!WindowOpen(request))
+        return Fail("no OpenGL context could be made (is there a display? try xvfb-run)");
+    glDisable(GL_LIGHTING);
+    if (!StartGl(ExtensionReport::Stderr)) {
+        WindowTerminate();
+        return 1;
+    }
+    StartImages();
+    SetGlobalGlState();
+
+    // The music is decoded in step with the frames instead of played.
+    FSOUND_SetNonRealtime(1);
+    FixedClock clock(options.fps);
+    SetShowClock(&clock);
+    demo.SetHost(RyDemoHost{ShowClockNow, EndExport});
+    demo.Load(kSyncFile);
+    musicStream.Play();
+    FrameStepper stepper(musicStream.stream, options.fps);
+
+    const int fps = options.fps;
+    const int64_t first = options.hasFrom ? FrameAtOrAfter(options.from, fps) : 0;
+    int64_t last = FrameAtOrAfter(musicSeconds, fps);
+    if (options.hasTo)
+        last = std::min(last, FrameAtOrAfter(options.to, fps));
+    const int64_t expectedEnd =
+        std::min(last, ShowEndFrame(FSOUND_Stream_GetSampleRate(musicStream.stream), fps, last));
+
+    VideoWriter writer;
+    std::string error;
+    if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,
+                     &error))
+        return Fail(error);
+
+    // glReadPixels pads each row to the pack alignment of 4.
+    const int stride = (options.width * 3 + 3) & ~3;
+    std::vector<unsigned char> pixels(size_t(stride) * size_t(options.height));
+    std::vector<float> audio;
+    Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
+
+    int64_t written = 0;
+    for (int64_t k = 0; k < last && !showEnded; ++k) {
+        clock.frame = k;
+        stepper.BeginFrame(k, k >= first ? &audio : nullptr);
+        if (k < first) {
+            // Before the range: the timeline moves as in a full run, undrawn.
+            demo.Advance();
+            continue;
+        }
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        demo.Frame();
+        if (showEnded)
+            break; // the frame that ends the show draws nothing
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, options.width, options.height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+        if (!writer.AddFrame(pixels.data(), stride, true) || !writer.AddAudio(audio.data(), int(audio.size() / 2)))
+            break; // Finish says why
+        ++written;
+        progress.Frame(written, clock.Now());
+    }
+    progress.End();
+
+    if (written == 0)
+        return Fail("nothing to export: the show has ended before the first frame of the range");
+    if (!writer.Finish(&error))
+        return Fail(error);
+    printf("%s: %lld frames, %.3f s of show time from %.3f s\n", options.exportPath.c_str(),
+           static_cast<long long>(written), double(written) / fps, double(first) / fps);
+    WindowTerminate();
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// The time the show runs by, in seconds since the music started. The
+// controller reads it; no scene knows which clock runs.
+class ShowClock {
+public:
+    virtual ~ShowClock() {}
+    virtual double Now() = 0;
+};
+
+// Live play: the window layer's timer, set to 0 as the music starts.
+class LiveClock : public ShowClock {
+public:
+    double Now() override;
+};
+
+// Frame-exact rendering: the time of frame k is exactly k / fps.
+class FixedClock : public ShowClock {
+public:
+    explicit FixedClock(int fps_) : fps(fps_), frame(0) {}
+    double Now() override { return double(frame) / double(fps); }
+
+    int fps;
+    int64_t frame;
+};
+
+// A clock that stands where it is put (catching up to a start time).
+class SetClock : public ShowClock {
+public:
+    double Now() override { return seconds; }
+    double seconds = 0.0;
+};
+
+// The clock in use (the live one unless another was set) and its time.
+void SetShowClock(ShowClock* clock);
+double ShowClockNow();

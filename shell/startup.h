@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// Start-up steps shared by live play and the export, run with the GL
+// context current.
+
+enum class ExtensionReport {
+    MessageBox, // the "ERROR!" box of live play
+    Stderr,     // a line on the standard error stream (export)
+};
+
+// glewInit (fatal on failure) and the check of the two extensions the show
+// cannot work without. False when one is missing (already reported).
+bool StartGl(ExtensionReport report);
+
+// DevIL, ILU and ILUT ready to make GL textures.
+void StartImages();
+
+// The global GL state every frame starts from.
+void SetGlobalGlState();
+
+// Length of an Ogg Vorbis file in seconds; false when it cannot be read.
+bool MusicLength(const char* path, double* seconds);
+
+// Sample rate of an Ogg Vorbis file; 0 when it cannot be read.
+int MusicSampleRate(const char* path);
+
+extern const char* const kSyncFile;
+extern const char* const kMusicPath;
