@@ -53,9 +53,7 @@ bool StartLate(double from)
         return false;
     }
     FSOUND_Stream_SetTime(musicStream.stream, ms);
-    CScene* scene = demo.scenes[demo.sceneIndex];
-    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", ms / 1000.0, demo.sceneIndex,
-        demo.syncsInScene, double(scene->startTime));
+    LogStartState(ms / 1000.0);
     return true;
 }
 

@@ -154,6 +154,8 @@ int RunExport(const Options& options, double musicSeconds)
             demo.Advance();
             continue;
         }
+        if (k == first && first > 0)
+            LogStartState(clock.Now());
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         demo.Frame();

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "shell/globals.h"
 #include "shell/log.h"
 
 const char* const kSyncFile = "./data/syncpoints.rys";
@@ -80,4 +81,10 @@ int MusicSampleRate(const char* path)
     int rate = info ? int(info->rate) : 0;
     ov_clear(&file);
     return rate;
+}
+
+void LogStartState(double at)
+{
+    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", at, demo.sceneIndex,
+        demo.syncsInScene, double(demo.scenes[demo.sceneIndex]->startTime));
 }

@@ -26,5 +26,9 @@ bool MusicLength(const char* path, double* seconds);
 // Sample rate of an Ogg Vorbis file; 0 when it cannot be read.
 int MusicSampleRate(const char* path);
 
+// Logs where the timeline stands when the show starts later than its
+// beginning: the scene, the sync points handled in it and its start time.
+void LogStartState(double at);
+
 extern const char* const kSyncFile;
 extern const char* const kMusicPath;
