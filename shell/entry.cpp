@@ -42,12 +42,23 @@ bool StartLate(double from)
     SetClock clock;
     SetShowClock(&clock);
     bool running = demo.Advance(); // the first frame
+    double sceneSince = 0.0;
     for (uint32_t i = 0; running && i < demo.syncCount && demo.syncPoints[i].offset < startFrame; ++i) {
+        int scene = demo.sceneIndex;
         clock.seconds = double(demo.syncPoints[i].offset) / rate;
         RyDemo::OnSync(musicStream.stream, demo.syncPoints[i].name, 0, nullptr);
         running = demo.Advance();
+        if (demo.sceneIndex != scene)
+            sceneSince = clock.seconds;
     }
     SetShowClock(nullptr);
+    // The current scene's overlay at the pace of a fast live run, so that its
+    // fades are where a full run has them.
+    const double step = 1.0 / 60.0;
+    for (double t = sceneSince; running && t < ms / 1000.0; t += step)
+        demo.ReplayOverlay(float(t));
+    if (running)
+        PrimeComposite();
     if (!running) {
         Log("Start at %.3f s: the show has ended before it\n", from);
         return false;

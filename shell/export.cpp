@@ -146,16 +146,26 @@ int RunExport(const Options& options, double musicSeconds)
     Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
 
     int64_t written = 0;
+    int64_t sceneSince = 0; // first frame of the current scene while catching up
     for (int64_t k = 0; k < last && !showEnded; ++k) {
         clock.frame = k;
         stepper.BeginFrame(k, k >= first ? &audio : nullptr);
         if (k < first) {
             // Before the range: the timeline moves as in a full run, undrawn.
+            int scene = demo.sceneIndex;
             demo.Advance();
+            if (demo.sceneIndex != scene)
+                sceneSince = k;
             continue;
         }
-        if (k == first && first > 0)
+        if (k == first && first > 0) {
+            // The current scene's overlays of those frames, so that its fades
+            // stand where a full run leaves them.
+            for (int64_t j = sceneSince; j < first && !showEnded; ++j)
+                demo.ReplayOverlay(float(double(j) / fps));
+            PrimeComposite();
             LogStartState(clock.Now());
+        }
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         demo.Frame();

@@ -88,3 +88,10 @@ void LogStartState(double at)
     Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", at, demo.sceneIndex,
         demo.syncsInScene, double(demo.scenes[demo.sceneIndex]->startTime));
 }
+
+void PrimeComposite()
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glowPass.Composite();
+    glPopAttrib();
+}

@@ -30,5 +30,10 @@ int MusicSampleRate(const char* path);
 // beginning: the scene, the sync points handled in it and its start time.
 void LogStartState(double at);
 
+// The glow pass builds its composite on its first call and shows only
+// black then; a late start makes that call while catching up, so its first
+// frame looks like any other.
+void PrimeComposite();
+
 extern const char* const kSyncFile;
 extern const char* const kMusicPath;

@@ -116,6 +116,13 @@ bool RyDemo::Advance()
     return HandleSync();
 }
 
+void RyDemo::ReplayOverlay(float time)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    scenes[sceneIndex]->Overlay(time);
+    glPopAttrib();
+}
+
 void RyDemo::Frame()
 {
     if (finishRequest.load()) {

@@ -35,6 +35,12 @@ public:
     // due. False once the show has ended. Used to catch up to a start time.
     bool Advance();
 
+    // Runs the current scene's overlay at a past time, its pixels to be
+    // cleared: a late start replays the frames of the current scene so that
+    // its fades stand where a full run leaves them (key tracks search
+    // forward from where they were last evaluated).
+    void ReplayOverlay(float time);
+
     // Where time is read and how the show ends (live play, export).
     void SetHost(RyDemoHost host_) { host = host_; }
 

@@ -39,7 +39,7 @@ std::vector<std::map<std::string, std::string>> Probe(const std::string& path)
 {
     std::string text = Shell("ffprobe -v error -count_frames -show_entries "
                            "stream=codec_type,codec_name,pix_fmt,width,height,nb_read_frames,"
-                           "r_frame_rate,sample_rate,channels,color_space -of compact=p=0 '" +
+                           "r_frame_rate,sample_rate,channels,color_space,duration -of compact=p=0 '" +
                            path + "'");
     std::vector<std::map<std::string, std::string>> streams;
     std::istringstream lines(text);
