@@ -192,6 +192,9 @@ int main(int argc, char** argv)
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
     printf("bare glow pass: %.2f fps (%d frames)\n", bareFps, frames);
+    // "glow" as the second argument: the bare pass only, for comparisons.
+    if (argc > 2 && strcmp(argv[2], "glow") == 0)
+        return 0;
 
     for (int target : {10000, 50000, 100000}) {
         char path[64];
