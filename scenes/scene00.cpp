@@ -32,13 +32,7 @@ void CScene00::Start(float, int)
 
 void CScene00::Render(float t, RyGlowPass*)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetScreenView(kScreenFarLayers);
-    SetMultiplyBlend();
-    DisableTextureUnits();
-    cloudTexture.Bind();
-    glDisable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    BeginLayers(cloudTexture);
 
     float level = SceneMusicLevel() * 0.1f;
     float s = 0.1f * t;

@@ -21,13 +21,7 @@ void CScene02::Start(float time, int)
 
 void CScene02::Render(float t, RyGlowPass*)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetScreenView(kScreenFarLayers);
-    SetMultiplyBlend();
-    DisableTextureUnits();
-    smokeTexture.Bind();
-    glDisable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    BeginLayers(smokeTexture);
 
     float level = SceneMusicLevel() * 0.2f;
     float s = 0.1f * t;

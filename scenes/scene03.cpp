@@ -22,13 +22,7 @@ void CScene03::Start(float, int)
 
 void CScene03::Render(float time, RyGlowPass*)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetScreenView(kScreenFarLayers);
-    SetMultiplyBlend();
-    DisableTextureUnits();
-    smokeTexture.Bind();
-    glDisable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    BeginLayers(smokeTexture);
 
     float level = SceneMusicLevel() * 0.2f;
     float a = time * 0.1f;

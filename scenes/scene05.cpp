@@ -23,13 +23,7 @@ void CScene05::Start(float time, int)
 
 void CScene05::Render(float time, RyGlowPass*)
 {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SetScreenView(kScreenFarLayers);
-    SetMultiplyBlend();
-    DisableTextureUnits();
-    cloudTexture.Bind();
-    glDisable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    BeginLayers(cloudTexture);
 
     float level = SceneMusicLevel() * 0.02f;
     float a = time * 0.1f;

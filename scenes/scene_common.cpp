@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 
 #include "assets/model3ds.h"
+#include "assets/texture.h"
 #include "common/texture_units.h"
 #include "shell/globals.h"
 
@@ -27,6 +28,17 @@ void SetScreenView(double farPlane)
     gluPerspective(70.0, 1.0, double(0.01f), farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void BeginLayers(RyDevILTexture& texture)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SetScreenView(kScreenFarLayers);
+    SetMultiplyBlend();
+    DisableTextureUnits();
+    texture.Bind();
+    glDisable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void SetMultiplyBlend()

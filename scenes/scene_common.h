@@ -4,6 +4,7 @@
 
 #include "fx/keytrack.h"
 
+class RyDevILTexture;
 class RyModel3DS;
 
 // What the scenes share: the fixed screen-space view, the full-window quad,
@@ -27,6 +28,11 @@ float MusicStreamLevel();
 
 // gluPerspective(70, 1.0, 0.01f, far) with an identity model-view.
 void SetScreenView(double farPlane);
+
+// What every cloud and smoke layer pass starts with: a cleared capture, the
+// screen view (far 4000), the multiply blend, only this texture bound, depth
+// testing off and a white colour.
+void BeginLayers(RyDevILTexture& texture);
 
 // The blend set-ups; each also enables blending.
 void SetMultiplyBlend(); // cloud, smoke and logo layers
