@@ -17,7 +17,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"
-hold="${2:-0.6}"
+hold="${2:-1.0}"
 bin="${VORLIX_BIN:-$root/build/vorlix}"
 tool="${VORLIX_BINARY_DIR:-$root/build}/vorlix-data"
 cd "$dir"
