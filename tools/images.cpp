@@ -75,6 +75,17 @@ void Put(RgbImage& img, int x, int y, double r, double g, double b)
     p[2] = Byte(b);
 }
 
+// The layers map the image once from edge to edge across their quads, whose
+// top and bottom (or near and far) edges would otherwise show as hard lines
+// on the white picture: fade the rows near both edges to white, where a
+// multiplied layer leaves the picture as it is.
+double EdgeFade(int y, int height)
+{
+    double v = (y + 0.5) / height;
+    double edge = std::min(v, 1.0 - v) / 0.3;
+    return Smooth(std::clamp(edge, 0.0, 1.0));
+}
+
 } // namespace
 
 RgbImage MakeCloudImage()
@@ -85,7 +96,7 @@ RgbImage MakeCloudImage()
             double n = Fbm(x / 256.0, y / 256.0, 4, 5, 17, false);
             // Mostly white: only the denser parts darken what they cover.
             double d = std::clamp((n - 0.45) * 2.2, 0.0, 1.0);
-            double v = 1.0 - 0.55 * Smooth(d);
+            double v = 1.0 - 0.55 * Smooth(d) * EdgeFade(y, 256);
             Put(img, x, y, v, v, std::min(1.0, v + 0.03));
         }
     return img;
@@ -102,7 +113,7 @@ RgbImage MakeSmokeImage(int variant)
             double w = Fbm(u, v, 3, 3, seed + 7, false);
             double n = Fbm(std::fmod(u + 0.25 * w + 1.0, 1.0), v, 4, 4, seed, true);
             double d = std::clamp((n - 0.5) * 2.5, 0.0, 1.0);
-            double val = 1.0 - (variant == 0 ? 0.6 : 0.5) * d * d;
+            double val = 1.0 - (variant == 0 ? 0.4 : 0.35) * d * d * EdgeFade(y, 256);
             Put(img, x, y, val, val, val);
         }
     return img;
@@ -158,7 +169,7 @@ RgbImage MakeLogoImage()
                 ink = std::max(ink, std::clamp(edge, 0.0, 1.0));
             }
             double v = 1.0 - 0.92 * std::clamp(ink, 0.0, 1.0);
-            Put(img, x, y, v, v * 0.98, v * 0.96);
+            Put(img, x, y, v, v - 0.02 * (1.0 - v), v - 0.04 * (1.0 - v)); // the paper stays pure white
         }
     return img;
 }
@@ -172,6 +183,17 @@ RgbImage MakeStoneImage()
             double fleck = (Hash(x, y, 99) & 0xff) / 255.0;
             double v = 0.06 + 0.16 * n + (fleck > 0.93 ? 0.12 : 0.0);
             Put(img, x, y, v * 1.05, v, v * 0.92);
+        }
+    return img;
+}
+
+RgbImage MakeInkImage()
+{
+    RgbImage img = Blank(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            double v = 0.03 + 0.04 * Fbm(x / 64.0, y / 64.0, 4, 3, 11, false);
+            Put(img, x, y, v, v, v * 1.1);
         }
     return img;
 }

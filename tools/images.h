@@ -16,6 +16,7 @@ RgbImage MakeCloudImage();      // soft tileable clouds, light on white
 RgbImage MakeSmokeImage(int variant); // tileable wisps; 0 and 1 differ
 RgbImage MakeChromeImage(bool dark);  // sphere-map environment: sky, horizon, ground
 RgbImage MakeLogoImage();       // dark marks on white, for multiplying
+RgbImage MakeInkImage();        // near-black lacquer for diffuse maps
 RgbImage MakeStoneImage();      // dark granite for diffuse maps
 RgbImage MakeGridImage();       // white lines on black, for opacity maps
 RgbImage MakeStripeImage();     // dark diagonal bands for diffuse maps

@@ -166,7 +166,7 @@ public:
         m->diffuse[2] = diffuse.z;
         m->diffuse[3] = 1;
         for (int i = 0; i < 3; ++i)
-            m->specular[i] = 0.9f;
+            m->specular[i] = 0.25f; // the glow multiplies by 3.6: brighter highlights burn to white
         m->specular[3] = 1;
         m->shininess = shininess;
         m->shin_strength = 0.8f;
@@ -354,6 +354,7 @@ const MapImage kMapImages[] = {
     {"CHROME.JPG", DarkChrome},
     {"GRID.PNG", MakeGridImage},
     {"STRIPE.JPG", MakeStripeImage},
+    {"INK.JPG", MakeInkImage},
 };
 
 const int kLastFrame[8] = {330, 300, 600, 600, 600, 600, 600, 600};
@@ -367,7 +368,9 @@ void Materials(Builder& b)
     b.Material("CHROME", {0.5f, 0.5f, 0.55f}, 0.8f, nullptr, "CHROME.JPG");
     b.Material("STRIPES", {0.25f, 0.25f, 0.3f}, 0.4f, "STRIPE.JPG");
     b.Material("GRID", {0.2f, 0.2f, 0.2f}, 0.3f, nullptr, nullptr, "GRID.PNG");
-    b.Material("INK", {0.08f, 0.08f, 0.1f}, 0.5f);
+    // A material without any map draws with GL texture 0 on its diffuse
+    // unit, which shows as white here: the lacquer gets a map of its own.
+    b.Material("INK", {0.08f, 0.08f, 0.1f}, 0.5f, "INK.JPG");
 }
 
 void Lights(Builder& b, V3 spotAt)
