@@ -41,8 +41,10 @@ RyModel3DS::RyModel3DS()
 
 RyModel3DS::~RyModel3DS()
 {
-    // The lib3ds file stays allocated until the process ends.
+    // The model owns its file; it is only destroyed as the process ends.
     delete[] textures;
+    if (file)
+        lib3ds_file_free(file);
 }
 
 void RyModel3DS::Load(const char* path)
@@ -51,6 +53,18 @@ void RyModel3DS::Load(const char* path)
     ModelDirectory(path, directory, sizeof directory);
 
     Log("RyModel3DS->Load: %s\n", path);
+    // A model loaded again starts from nothing: the earlier file and its
+    // material slots go (the show loads each model once).
+    if (file) {
+        lib3ds_file_free(file);
+        file = nullptr;
+        cameraName = nullptr;
+    }
+    delete[] textures;
+    textures = nullptr;
+    textureCount = 0;
+    mapFlags = 0;
+
     // lib3ds trusts every count and index in the file; a damaged file would
     // crash or hang inside it, so it only sees files the chunk walk accepts.
     char reason[256];

@@ -84,7 +84,9 @@ struct Layer {
     std::vector<float> block;
 };
 
-Layer layer;
+// Never destroyed: the output's thread may still call back while the process
+// exits and runs static destructors, so its state must outlive them.
+Layer& layer = *new Layer;
 
 void FireSyncs(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback, void* userdata, const char** names,
                int count)

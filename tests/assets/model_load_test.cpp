@@ -204,3 +204,30 @@ TEST_F(ModelLoadTest, UnreadableAndCameraLessFilesEndTheProgram)
         EXPECT_NE(std::string::npos, log.find("GetLastError: ", expected.size())) << log;
     }
 }
+
+namespace {
+
+void LoadTwiceInChild(void*)
+{
+    RyModel3DS model;
+    model.Load("good.3ds");
+    WriteBytes("first", {1});
+    // A second file that cannot be read must not pass for the first one.
+    model.Load("junk.3ds");
+    WriteBytes("loaded", {1});
+}
+
+} // namespace
+
+TEST_F(ModelLoadTest, LoadingAgainStartsFromNothing)
+{
+    std::string dir = MakeTempDir("twice");
+    ASSERT_TRUE(SaveFixture(FixtureScene(), dir + "/good.3ds"));
+    WriteBytes(dir + "/junk.3ds", {'n', 'o', 't', ' ', 'a', ' ', '3', 'd', 's'});
+    ChildResult result = RunInChild(dir, LoadTwiceInChild, nullptr, 30.0);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_TRUE(FileExists(dir + "/first"));
+    EXPECT_FALSE(FileExists(dir + "/loaded")) << "the unreadable second file was taken for the first";
+    EXPECT_NE(std::string::npos, ReadText(dir + "/demo.log").find("RyModel3DS: Error loading junk.3ds\n"));
+}
