@@ -107,33 +107,33 @@ Lib3dsMaterial* AddFixtureMaterial(Lib3dsFile* file, const char* name, const cha
     return material;
 }
 
-Lib3dsMesh* AddFixtureMesh(Lib3dsFile* file, const FixtureMesh& spec)
+Lib3dsMesh* AddFixtureMesh(Lib3dsFile* file, const FixtureMesh& shape)
 {
-    Lib3dsMesh* mesh = lib3ds_mesh_new(spec.name.c_str());
+    Lib3dsMesh* mesh = lib3ds_mesh_new(shape.name.c_str());
     lib3ds_matrix_identity(mesh->matrix);
-    lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(spec.points.size()));
-    for (size_t i = 0; i < spec.points.size(); ++i) {
-        mesh->pointL[i].pos[0] = spec.points[i].x;
-        mesh->pointL[i].pos[1] = spec.points[i].y;
-        mesh->pointL[i].pos[2] = spec.points[i].z;
+    lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(shape.points.size()));
+    for (size_t i = 0; i < shape.points.size(); ++i) {
+        mesh->pointL[i].pos[0] = shape.points[i].x;
+        mesh->pointL[i].pos[1] = shape.points[i].y;
+        mesh->pointL[i].pos[2] = shape.points[i].z;
     }
-    if (!spec.texels.empty()) {
-        lib3ds_mesh_new_texel_list(mesh, static_cast<Lib3dsDword>(spec.texels.size()));
-        for (size_t i = 0; i < spec.texels.size(); ++i) {
-            mesh->texelL[i][0] = spec.texels[i].first;
-            mesh->texelL[i][1] = spec.texels[i].second;
+    if (!shape.texels.empty()) {
+        lib3ds_mesh_new_texel_list(mesh, static_cast<Lib3dsDword>(shape.texels.size()));
+        for (size_t i = 0; i < shape.texels.size(); ++i) {
+            mesh->texelL[i][0] = shape.texels[i].first;
+            mesh->texelL[i][1] = shape.texels[i].second;
         }
     }
-    size_t faceCount = spec.faces.size() / 3;
+    size_t faceCount = shape.faces.size() / 3;
     lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(faceCount));
     for (size_t f = 0; f < faceCount; ++f) {
         Lib3dsFace& face = mesh->faceL[f];
         for (int c = 0; c < 3; ++c)
-            face.points[c] = static_cast<Lib3dsWord>(spec.faces[3 * f + c]);
-        face.smoothing = spec.smoothing.empty() ? 1u : spec.smoothing[f];
+            face.points[c] = static_cast<Lib3dsWord>(shape.faces[3 * f + c]);
+        face.smoothing = shape.smoothing.empty() ? 1u : shape.smoothing[f];
         face.flags = 7;
-        if (!spec.faceMaterials.empty())
-            SetName(face.material, sizeof face.material, spec.faceMaterials[f].c_str());
+        if (!shape.faceMaterials.empty())
+            SetName(face.material, sizeof face.material, shape.faceMaterials[f].c_str());
     }
     lib3ds_file_insert_mesh(file, mesh);
     return mesh;

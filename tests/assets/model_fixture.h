@@ -38,7 +38,7 @@ struct FixtureMesh {
     std::vector<std::pair<float, float>> texels;
     std::vector<unsigned> smoothing;           // one per face, or empty (all group 1)
 };
-Lib3dsMesh* AddFixtureMesh(Lib3dsFile* file, const FixtureMesh& spec);
+Lib3dsMesh* AddFixtureMesh(Lib3dsFile* file, const FixtureMesh& shape);
 
 // An object node at rest (identity pose) for the mesh of the same name.
 Lib3dsNode* AddFixtureObjectNode(Lib3dsFile* file, const char* name, int nodeId, int parentId = 65535);

@@ -62,7 +62,7 @@ Bytes Chunk(uint16_t id, const Bytes& data)
 // Every field of the hand-made file that a case may spoil; the defaults give
 // a well-formed file: one textured, smoothed quad with a material, and a
 // keyframer node with position and rotation tracks.
-struct Spec {
+struct FileLayout {
     uint32_t pointCount = 4;       // count written in POINT_ARRAY
     uint32_t pointsStored = 4;     // points actually present
     uint32_t texelCount = 4;
@@ -88,7 +88,7 @@ struct Spec {
     std::function<void(Bytes&, int)> extra; // unknown chunks at level n
 };
 
-Bytes Build(const Spec& s)
+Bytes Build(const FileLayout& s)
 {
     auto extra = [&](Bytes& b, int level) {
         if (s.extra)
@@ -403,7 +403,7 @@ std::string WriteScene(const std::string& dir, const char* stem)
 TEST(Check3ds, HandMadeFileIsAcceptedAndLoadsWithLib3ds)
 {
     std::string why;
-    Bytes file = Build(Spec());
+    Bytes file = Build(FileLayout());
     EXPECT_TRUE(Check(file, &why)) << why;
     EXPECT_EQ(why, "");
 
@@ -450,8 +450,8 @@ TEST(Check3ds, UnknownChunksAreSkippedAtEveryLevel)
     // nested unknown chunks, an empty one and one whose id lib3ds knows from
     // another context, at the top, in the editor data, in an object, in a
     // mesh, in a face list and in a keyframer node
-    Spec spec;
-    spec.extra = [](Bytes& b, int level) {
+    FileLayout layout;
+    layout.extra = [](Bytes& b, int level) {
         Bytes inner;
         Put32(inner, 0xDEADBEEF);
         Bytes outer = Chunk(0x1234, inner);
@@ -460,7 +460,7 @@ TEST(Check3ds, UnknownChunksAreSkippedAtEveryLevel)
         Append(b, Chunk(0xEEEE, {}));
         Append(b, Chunk(0x0100, {1, 2, 3, 4})); // master scale, out of place
     };
-    Bytes file = Build(spec);
+    Bytes file = Build(layout);
     std::string why;
     EXPECT_TRUE(Check(file, &why)) << why;
 
@@ -476,7 +476,7 @@ TEST(Check3ds, UnknownChunksAreSkippedAtEveryLevel)
 
 TEST(Check3ds, TrailingBytesAfterTheTopChunkAreAccepted)
 {
-    Bytes file = Build(Spec());
+    Bytes file = Build(FileLayout());
     file.insert(file.end(), 17, 0xAB);
     EXPECT_TRUE(Check(file));
 }
@@ -507,48 +507,48 @@ TEST(Check3ds, ManySmoothedFacesAroundOnePointUpToTheLimit)
 
 struct FaultCase {
     const char* name;
-    std::function<void(Spec&)> spoil;
+    std::function<void(FileLayout&)> spoil;
     const char* reasonPart;
 };
 
 TEST(Check3ds, EachFaultIsRefusedWithItsReason)
 {
     const FaultCase cases[] = {
-        {"points past chunk", [](Spec& s) { s.pointCount = 5; }, "entries do not fit"},
-        {"point count huge", [](Spec& s) { s.pointCount = 0xFFFF; }, "entries do not fit"},
-        {"texels past chunk", [](Spec& s) { s.texelCount = 9; }, "entries do not fit"},
-        {"flags past chunk", [](Spec& s) { s.flagCount = 300; }, "entries do not fit"},
-        {"faces past chunk", [](Spec& s) { s.faceCount = 0xFFFF; }, "faces do not fit"},
-        {"faces overrun into sub-chunks", [](Spec& s) { s.faceCount = 3; }, "shorter than its header"},
-        {"face point out of range", [](Spec& s) { s.facePoint = 4; }, "uses point 4 of 4"},
-        {"face point far out", [](Spec& s) { s.facePoint = 0xFFFF; }, "uses point"},
-        {"faces on fewer points", [](Spec& s) { s.pointCount = s.pointsStored = 3; }, "uses point 3 of 3"},
-        {"group face out of range", [](Spec& s) { s.groupFace = 2; }, "names face 2 of 2"},
-        {"group count past chunk", [](Spec& s) { s.groupCount = 40; }, "does not fit"},
-        {"group name unterminated", [](Spec& s) { s.terminateGroupName = false; s.groupsStored = 0; s.groupCount = 0; }, "material group"},
-        {"smoothing groups short", [](Spec& s) { s.smoothStored = 1; }, "smoothing groups"},
-        {"object name unterminated", [](Spec& s) { s.terminateObjectName = false; }, ""},
-        {"track key count huge", [](Spec& s) { s.keyCount = 0x7FFFFFFF; }, "keys do not fit"},
-        {"track key count negative", [](Spec& s) { s.keyCount = 0xFFFFFFF0u; }, "keys do not fit"},
-        {"track one key too many", [](Spec& s) { s.keyCount = 3; }, "runs past"},
-        {"tcb flags add floats past chunk", [](Spec& s) { s.keyFlags = 0x1F; s.keyCount = 2; }, ""},
-        {"rotation keys past chunk", [](Spec& s) { s.rotKeyCount = 2; }, ""},
-        {"node is its own parent", [](Spec& s) { s.nodeId = 7; s.parentId = 7; }, "loops"},
-        {"node without header is its own parent", [](Spec& s) { s.nodeId = 0; s.omitNodeHeader = true; }, "loops"},
-        {"child shorter than header", [](Spec& s) { s.childSizeOverride = 3; }, "shorter than its header"},
-        {"child size huge", [](Spec& s) { s.childSizeOverride = 0x80000000u; }, "runs past"},
-        {"child past parent", [](Spec& s) { s.childSizeOverride = 60; }, "runs past"},
-        {"top chunk past file", [](Spec& s) { s.extraTopBytes = 1; }, "past the end of the file"},
-        {"top chunk too short", [](Spec& s) { s.extraTopBytes = -1000000; }, ""},
+        {"points past chunk", [](FileLayout& s) { s.pointCount = 5; }, "entries do not fit"},
+        {"point count huge", [](FileLayout& s) { s.pointCount = 0xFFFF; }, "entries do not fit"},
+        {"texels past chunk", [](FileLayout& s) { s.texelCount = 9; }, "entries do not fit"},
+        {"flags past chunk", [](FileLayout& s) { s.flagCount = 300; }, "entries do not fit"},
+        {"faces past chunk", [](FileLayout& s) { s.faceCount = 0xFFFF; }, "faces do not fit"},
+        {"faces overrun into sub-chunks", [](FileLayout& s) { s.faceCount = 3; }, "shorter than its header"},
+        {"face point out of range", [](FileLayout& s) { s.facePoint = 4; }, "uses point 4 of 4"},
+        {"face point far out", [](FileLayout& s) { s.facePoint = 0xFFFF; }, "uses point"},
+        {"faces on fewer points", [](FileLayout& s) { s.pointCount = s.pointsStored = 3; }, "uses point 3 of 3"},
+        {"group face out of range", [](FileLayout& s) { s.groupFace = 2; }, "names face 2 of 2"},
+        {"group count past chunk", [](FileLayout& s) { s.groupCount = 40; }, "does not fit"},
+        {"group name unterminated", [](FileLayout& s) { s.terminateGroupName = false; s.groupsStored = 0; s.groupCount = 0; }, "material group"},
+        {"smoothing groups short", [](FileLayout& s) { s.smoothStored = 1; }, "smoothing groups"},
+        {"object name unterminated", [](FileLayout& s) { s.terminateObjectName = false; }, ""},
+        {"track key count huge", [](FileLayout& s) { s.keyCount = 0x7FFFFFFF; }, "keys do not fit"},
+        {"track key count negative", [](FileLayout& s) { s.keyCount = 0xFFFFFFF0u; }, "keys do not fit"},
+        {"track one key too many", [](FileLayout& s) { s.keyCount = 3; }, "runs past"},
+        {"tcb flags add floats past chunk", [](FileLayout& s) { s.keyFlags = 0x1F; s.keyCount = 2; }, ""},
+        {"rotation keys past chunk", [](FileLayout& s) { s.rotKeyCount = 2; }, ""},
+        {"node is its own parent", [](FileLayout& s) { s.nodeId = 7; s.parentId = 7; }, "loops"},
+        {"node without header is its own parent", [](FileLayout& s) { s.nodeId = 0; s.omitNodeHeader = true; }, "loops"},
+        {"child shorter than header", [](FileLayout& s) { s.childSizeOverride = 3; }, "shorter than its header"},
+        {"child size huge", [](FileLayout& s) { s.childSizeOverride = 0x80000000u; }, "runs past"},
+        {"child past parent", [](FileLayout& s) { s.childSizeOverride = 60; }, "runs past"},
+        {"top chunk past file", [](FileLayout& s) { s.extraTopBytes = 1; }, "past the end of the file"},
+        {"top chunk too short", [](FileLayout& s) { s.extraTopBytes = -1000000; }, ""},
     };
     for (const FaultCase& c : cases) {
-        Spec spec;
-        c.spoil(spec);
-        Bytes file = Build(spec);
+        FileLayout layout;
+        c.spoil(layout);
+        Bytes file = Build(layout);
         if (std::string(c.name) == "tcb flags add floats past chunk") {
             // the flags were written with their floats; claim more flags than
             // the key carries by setting the bits on the first key too
-            Spec plain;
+            FileLayout plain;
             Bytes good = Build(plain);
             // find the position track and set all tcb bits of the first key
             for (size_t i = 0; i + 6 < good.size(); ++i) {
@@ -561,7 +561,7 @@ TEST(Check3ds, EachFaultIsRefusedWithItsReason)
             file = good;
         }
         if (std::string(c.name) == "rotation keys past chunk") {
-            Spec plain;
+            FileLayout plain;
             plain.rotKeyCount = 2;
             file = Build(plain);
         }
@@ -596,9 +596,9 @@ TEST(Check3ds, MissingFileAndTinyReasonBuffer)
     EXPECT_FALSE(Check3dsFile("no-such-file.3ds", reason, sizeof reason));
     EXPECT_STRNE(reason, "");
 
-    Spec spec;
-    spec.facePoint = 9;
-    Bytes file = Build(spec);
+    FileLayout layout;
+    layout.facePoint = 9;
+    Bytes file = Build(layout);
     char small[8];
     memset(small, 'x', sizeof small);
     EXPECT_FALSE(Check3dsBytes(file.data(), file.size(), small, sizeof small));
@@ -613,7 +613,7 @@ TEST(Check3ds, DamagedCopiesAreRefusedOrLoadWithoutCrashing)
     std::string dir = MakeTempDir("damaged");
     std::vector<Bytes> originals;
     originals.push_back(ReadBytes(WriteScene(dir, "scene")));
-    originals.push_back(Build(Spec()));
+    originals.push_back(Build(FileLayout()));
     {
         Lib3dsFile* file = lib3ds_file_new();
         lib3ds_file_insert_mesh(file, MakeMesh("FAN", "X", 60));
