@@ -14,10 +14,6 @@
 
 namespace {
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-std::string* dataRoot = nullptr;
-
 // What the program left in its folder (not the test's own output capture).
 std::vector<std::string> LeftBehind(const std::string& dir)
 {
@@ -29,27 +25,19 @@ std::vector<std::string> LeftBehind(const std::string& dir)
 
 class ExportShow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dataRoot = new std::string(MakeTempDir("shared-data"));
-        std::string output;
-        ChildResult r = RunCommand(*dataRoot, Quote(BinaryDir() + "/vorlix-data") + " make data", 300.0, &output);
-        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
-    }
+    static void SetUpTestSuite() { ASSERT_FALSE(SharedShowData().empty()); }
 
-    // A fresh working directory whose ./data is the generated show.
     static std::string RunDir(const char* stem)
     {
-        std::string dir = MakeTempDir(stem);
-        std::string link = "ln -s " + Quote(*dataRoot + "/data") + " " + Quote(dir + "/data");
-        EXPECT_EQ(system(link.c_str()), 0);
+        std::string dir = RunDirWithShowData(stem);
+        EXPECT_FALSE(dir.empty());
         return dir;
     }
 
     static ChildResult Vorlix(const std::string& dir, const std::string& args, std::string* output,
                               double timeout = 400.0)
     {
-        return RunCommand(dir, "exec " + Quote(DemoBinary()) + " " + args, timeout, output);
+        return RunCommand(dir, "exec " + ShellQuote(DemoBinary()) + " " + args, timeout, output);
     }
 };
 
@@ -63,8 +51,8 @@ std::vector<Brightness> FrameBrightness(const std::string& path)
 {
     const int w = 64, h = 36;
     std::string raw = path + ".gray";
-    Shell("ffmpeg -v error -y -i " + Quote(path) + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
-          ":flags=area -f rawvideo -pix_fmt gray " + Quote(raw));
+    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
+          ":flags=area -f rawvideo -pix_fmt gray " + ShellQuote(raw));
     std::vector<unsigned char> bytes = ReadBytes(raw);
     std::vector<Brightness> frames;
     for (size_t at = 0; at + size_t(w * h) <= bytes.size(); at += size_t(w * h)) {
@@ -192,7 +180,7 @@ TEST_F(ExportShow, StartingLaterPutsTheTimelineWhereAFullRunHasIt)
         // Live play in a window, ended with Escape once it has started.
         std::string live = RunDir("from-live");
         std::string script =
-            Quote(DemoBinary()) + " --window 640x360 --from " + from + " & pid=$!\n"
+            ShellQuote(DemoBinary()) + " --window 640x360 --from " + from + " & pid=$!\n"
             "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
             "sleep 1; xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
             "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"

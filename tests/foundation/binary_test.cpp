@@ -9,12 +9,11 @@
 
 namespace {
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 TEST(Binary, EmptyWorkingDirectoryEndsWithAFatalMessageNamingTheData)
 {
     std::string dir = MakeTempDir("empty");
-    ChildResult r = RunCommand(dir, "exec " + Quote(DemoBinary()), 60.0);
+    ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), 60.0);
     ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
     EXPECT_EQ(r.exitCode, 0);
     std::string log = ReadText(dir + "/demo.log");
@@ -31,7 +30,7 @@ TEST(Binary, MissingMultitextureShowsTheErrorBoxAndExitsNormally)
     std::string dir = MakeTempDir("noext");
     // Start the program, wait for its box, press the box's button, wait.
     std::string script =
-        "MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture " + Quote(DemoBinary()) + " & pid=$!\n"
+        "MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture " + ShellQuote(DemoBinary()) + " & pid=$!\n"
         "id=''\n"
         "for i in $(seq 1 200); do\n"
         "  id=$(xwininfo -root -tree | grep '\"ERROR!\"' | awk '{print $1}' | head -n 1)\n"
@@ -53,23 +52,15 @@ TEST(Binary, MissingMultitextureShowsTheErrorBoxAndExitsNormally)
     EXPECT_EQ(ReadText(dir + "/demo.log"), "");
 }
 
-// A data folder made once by our data tool, shared by the runs below.
+// Runs on the generated show, made once and shared by the runs below.
 class BinaryWithData : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        dataRoot = new std::string(MakeTempDir("shared-data"));
-        std::string output;
-        ChildResult r = RunCommand(*dataRoot, Quote(BinaryDir() + "/vorlix-data") + " make data", 300.0, &output);
-        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
-    }
+    static void SetUpTestSuite() { ASSERT_FALSE(SharedShowData().empty()); }
 
-    // A fresh working directory whose ./data is the shared folder.
     std::string RunDir(const char* stem)
     {
-        std::string dir = MakeTempDir(stem);
-        std::string link = "ln -s " + Quote(*dataRoot + "/data") + " " + Quote(dir + "/data");
-        EXPECT_EQ(system(link.c_str()), 0);
+        std::string dir = RunDirWithShowData(stem);
+        EXPECT_FALSE(dir.empty());
         return dir;
     }
 
@@ -78,7 +69,7 @@ protected:
     ChildResult Play(const std::string& dir, const std::string& action, std::string* output)
     {
         std::string script =
-            Quote(DemoBinary()) + " & pid=$!\n"
+            ShellQuote(DemoBinary()) + " & pid=$!\n"
             "for i in $(seq 1 600); do\n"
             "  grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break\n"
             "  kill -0 $pid 2>/dev/null || break\n"
@@ -91,10 +82,7 @@ protected:
             "wait $pid; echo \"exit $?\"\n";
         return RunCommand(dir, script, 180.0, output);
     }
-
-    static std::string* dataRoot;
 };
-std::string* BinaryWithData::dataRoot = nullptr;
 
 TEST_F(BinaryWithData, EscapeEndsTheShow)
 {
@@ -113,7 +101,7 @@ TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
     std::string output;
     const char* sendClose = getenv("VORLIX_SEND_CLOSE");
     ASSERT_NE(sendClose, nullptr);
-    ChildResult r = Play(dir, Quote(sendClose) + " vorlix", &output);
+    ChildResult r = Play(dir, ShellQuote(sendClose) + " vorlix", &output);
     ASSERT_TRUE(r.exited) << output;
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
     EXPECT_EQ(output.find("still running"), std::string::npos) << output;

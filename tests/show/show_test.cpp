@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -49,13 +47,11 @@ class FullShow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = new std::string(MakeTempDir("show"));
-        std::string made;
-        ChildResult m = RunCommand(*dir, Quote(BinaryDir() + "/vorlix-data") + " make data", 300.0, &made);
-        ASSERT_TRUE(m.exited && m.exitCode == 0) << made;
+        dir = new std::string(RunDirWithShowData("show"));
+        ASSERT_FALSE(dir->empty());
 
         output = new std::string;
-        result = new ChildResult(RunCommand(*dir, "exec bash " + Quote(SourceDir() + "/scripts/capture-show.sh") + " .",
+        result = new ChildResult(RunCommand(*dir, "exec bash " + ShellQuote(SourceDir() + "/scripts/capture-show.sh") + " .",
                                             600.0, output));
         log = new std::string(ReadText(*dir + "/demo.log"));
 
@@ -105,7 +101,7 @@ protected:
         // A passing run leaves nothing behind (its captures are ~100 MB);
         // a failing one is kept to be looked at.
         if (dir && !::testing::UnitTest::GetInstance()->Failed())
-            if (system(("rm -rf " + Quote(*dir)).c_str()) != 0)
+            if (system(("rm -rf " + ShellQuote(*dir)).c_str()) != 0)
                 fprintf(stderr, "could not remove %s\n", dir->c_str());
     }
 

@@ -127,6 +127,36 @@ std::string DemoBinary() { return EnvOr("VORLIX_BIN", VORLIX_BINARY_DIR "/vorlix
 std::string SourceDir() { return EnvOr("VORLIX_SOURCE_DIR", VORLIX_SOURCE_DIR); }
 std::string BinaryDir() { return EnvOr("VORLIX_BINARY_DIR", VORLIX_BINARY_DIR); }
 
+std::string ShellQuote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+const std::string& SharedShowData()
+{
+    static const std::string* root = nullptr;
+    if (!root) {
+        std::string dir = MakeTempDir("shared-data");
+        std::string output;
+        ChildResult r = RunCommand(dir, ShellQuote(BinaryDir() + "/vorlix-data") + " make data", 300.0, &output);
+        if (!r.exited || r.exitCode != 0) {
+            fprintf(stderr, "vorlix-data make failed:\n%s\n", output.c_str());
+            dir.clear();
+        }
+        root = new std::string(dir);
+    }
+    return *root;
+}
+
+std::string RunDirWithShowData(const std::string& stem)
+{
+    std::string dir = MakeTempDir(stem);
+    std::string link = "ln -s " + ShellQuote(SharedShowData() + "/data") + " " + ShellQuote(dir + "/data");
+    if (SharedShowData().empty() || system(link.c_str()) != 0)
+        return "";
+    return dir;
+}
+
 static GLFWwindow* testWindow = nullptr;
 
 bool OpenTestContext(int width, int height)

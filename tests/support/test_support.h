@@ -38,6 +38,17 @@ std::string DemoBinary();
 std::string SourceDir();
 std::string BinaryDir();
 
+// The text in single quotes for /bin/sh (names here hold no quotes).
+std::string ShellQuote(const std::string& text);
+
+// The generated show: made once per test process with build/vorlix-data
+// into a folder of its own; returns that folder (it holds ./data), or an
+// empty string when the tool failed (its output then goes to stderr).
+const std::string& SharedShowData();
+
+// A fresh working directory whose ./data is the shared generated show.
+std::string RunDirWithShowData(const std::string& stem);
+
 // A hidden window with a current GL context (compatibility profile) of the
 // given size, with GLEW initialised; for GL-tier tests under Xvfb.
 bool OpenTestContext(int width = 1920, int height = 1080);
