@@ -5,12 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-bash scripts/build.sh build
-ctest --test-dir build --output-on-failure -j2
+# Tests and benchmarks on, whatever an earlier play.sh left in the cache.
+bash scripts/build.sh build -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=ON
+ctest --test-dir build --output-on-failure --no-tests=error -j2
 
-bash scripts/build.sh build-asan -DVORLIX_SANITIZE=ON -DVORLIX_BENCHMARKS=OFF
+bash scripts/build.sh build-asan -DVORLIX_SANITIZE=ON -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF
 # The GL driver, X and D-Bus keep allocations until exit; their reports are
 # suppressed by library name, ours stay on.
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
-ctest --test-dir build-asan --output-on-failure -j2 -LE slow
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j2 -LE slow
