@@ -196,6 +196,22 @@ TEST_F(ExportShow, StartingLaterPutsTheTimelineWhereAFullRunHasIt)
     }
 }
 
+TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)
+{
+    // "finish" is at 147.192 s: the first frame at or after it (4416 at
+    // 30 fps) is the one the show ends in, so the video stops at 4415.
+    std::string dir = RunDir("finish");
+    std::string output;
+    ChildResult r = Vorlix(dir, "--export end.mp4 --fps 30 --size 320x180 --from 146", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    auto streams = Probe(dir + "/end.mp4");
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(streams[0]["nb_read_frames"], std::to_string(4416 - 4380));
+    std::vector<Brightness> frames = FrameBrightness(dir + "/end.mp4");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_GE(frames.back().darkest, 245) << "scene 07 closes on its white flash";
+}
+
 TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
 {
     struct Case {
