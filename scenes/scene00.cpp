@@ -65,13 +65,7 @@ void CScene00::Render(float t, RyGlowPass*)
     }
     glEnd();
 
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    model.Render(t);
-    glPopAttrib();
+    EndLayersWithModel(model, t, GL_ALL_ATTRIB_BITS);
 }
 
 void CScene00::Overlay(float t)

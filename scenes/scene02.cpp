@@ -55,14 +55,7 @@ void CScene02::Render(float t, RyGlowPass*)
     glEnd();
 
     glLoadIdentity();
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-
-    // The model sets its own projection and camera.
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    sceneModel.Render(t);
-    glPopAttrib();
+    EndLayersWithModel(sceneModel, t, GL_ALL_ATTRIB_BITS);
 }
 
 void CScene02::Overlay(float) {}

@@ -57,15 +57,8 @@ void CScene03::Render(float time, RyGlowPass*)
     }
     glEnd();
     glLoadIdentity();
-
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-
     // The floor wrote no depth, so the model is never hidden by it.
-    glPushAttrib(0xFFFFF);
-    model.Render(time);
-    glPopAttrib();
+    EndLayersWithModel(model, time, 0xFFFFF);
 }
 
 void CScene03::Overlay(float) {}

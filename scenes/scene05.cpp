@@ -59,15 +59,8 @@ void CScene05::Render(float time, RyGlowPass*)
     }
     glEnd();
     glLoadIdentity();
-
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-
     // The wall wrote no depth, so the model is never hidden by it.
-    glPushAttrib(0xFFFFF);
-    sceneModel.Render(time);
-    glPopAttrib();
+    EndLayersWithModel(sceneModel, time, 0xFFFFF);
 }
 
 void CScene05::Overlay(float time)

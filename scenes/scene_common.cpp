@@ -41,6 +41,16 @@ void BeginLayers(RyDevILTexture& texture)
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+void EndLayersWithModel(RyModel3DS& model, float time, unsigned pushMask)
+{
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glPushAttrib(pushMask);
+    model.Render(time);
+    glPopAttrib();
+}
+
 void SetMultiplyBlend()
 {
     glBlendFunc(GL_ZERO, GL_SRC_COLOR);

@@ -34,6 +34,11 @@ void SetScreenView(double farPlane);
 // testing off and a white colour.
 void BeginLayers(RyDevILTexture& texture);
 
+// And how it ends: blending off, depth testing on, a white colour, then the
+// model (which sets its own projection and camera) inside an attribute push
+// of the given mask.
+void EndLayersWithModel(RyModel3DS& model, float time, unsigned pushMask);
+
 // The blend set-ups; each also enables blending.
 void SetMultiplyBlend(); // cloud, smoke and logo layers
 void SetInkBlend();      // text
