@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -77,15 +77,11 @@ struct StartState {
 StartState ReadStartState(const std::string& log)
 {
     StartState s;
-    std::smatch m;
-    std::regex line(R"(Start at ([0-9.]+) s: scene (\d+), (\d+) sync points in it, its start time ([0-9.]+) s)");
-    if (std::regex_search(log, m, line)) {
-        s.found = true;
-        s.at = std::stod(m[1]);
-        s.scene = std::stoi(m[2]);
-        s.syncs = std::stoi(m[3]);
-        s.startTime = std::stod(m[4]);
-    }
+    size_t at = log.find("Start at ");
+    if (at == std::string::npos)
+        return s;
+    s.found = sscanf(log.c_str() + at, "Start at %lf s: scene %d, %d sync points in it, its start time %lf s",
+                     &s.at, &s.scene, &s.syncs, &s.startTime) == 4;
     return s;
 }
 
