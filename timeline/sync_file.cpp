@@ -24,6 +24,7 @@ SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count
         return SyncFileStatus::Truncated;
     for (uint32_t i = 0; i < n; ++i)
         points[i].name[63] = '\0';
+    OrderSyncPoints(points, n);
     *count = n;
     return SyncFileStatus::Ok;
 }
