@@ -281,12 +281,15 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     // The nearest picture of the run that passed the cut, compared above the
     // floor (whose smoke follows the music level of the moment).
     size_t nearest = 0;
+    double nearestDistance = 1e9;
     std::string distances;
     for (size_t k = 0; k < through.size(); ++k) {
         double d = MeanDifference(shot[0], through[k], kThumbHeight / 2);
         distances += " " + std::to_string(int(d + 0.5));
-        if (d < MeanDifference(shot[0], through[nearest], kThumbHeight / 2))
+        if (d < nearestDistance) {
             nearest = k;
+            nearestDistance = d;
+        }
     }
     EXPECT_GE(nearest, firstOfScene03) << "live play shows scene 02 after the cut; distances" << distances;
 }
