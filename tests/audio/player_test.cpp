@@ -42,6 +42,11 @@ float LeftSixRightEight(int ch, long i, int rate)
     return (ch == 0 ? 0.6f : 0.8f) * float(std::sin(2.0 * M_PI * 441.0 * double(i) / rate));
 }
 
+float LeftThreeRightFour(int ch, long i, int rate)
+{
+    return 0.5f * LeftSixRightEight(ch, i, rate);
+}
+
 struct SlowOpen {
     std::vector<unsigned char> bytes;
     int delayMs;
@@ -171,6 +176,8 @@ TEST(MusicStream, GetLevelIsTheLengthOfTheLevelPair)
     } cases[] = {
         {"silence", SilentSample, 0.0f, 0.0f},
         {"left 0.6 right 0.8", LeftSixRightEight, 1.0f, 0.05f},
+        // Here the sum of squares (0.25) and its root (0.5) differ.
+        {"left 0.3 right 0.4", LeftThreeRightFour, 0.5f, 0.05f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "media_probe.h"
@@ -47,24 +48,47 @@ struct Brightness {
     double mean;
 };
 
+// Per frame of a video (or of a single picture file): a 64 x 36 grey copy,
+// top row first.
+const int kThumbWidth = 64, kThumbHeight = 36;
+typedef std::vector<unsigned char> Thumbnail;
+
+std::vector<Thumbnail> GreyThumbnails(const std::string& path)
+{
+    const size_t size = size_t(kThumbWidth * kThumbHeight);
+    std::string raw = path + ".gray";
+    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=" + std::to_string(kThumbWidth) + ":" +
+          std::to_string(kThumbHeight) + ":flags=area -f rawvideo -pix_fmt gray " + ShellQuote(raw));
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    std::vector<Thumbnail> frames;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + size));
+    return frames;
+}
+
 std::vector<Brightness> FrameBrightness(const std::string& path)
 {
-    const int w = 64, h = 36;
-    std::string raw = path + ".gray";
-    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
-          ":flags=area -f rawvideo -pix_fmt gray " + ShellQuote(raw));
-    std::vector<unsigned char> bytes = ReadBytes(raw);
     std::vector<Brightness> frames;
-    for (size_t at = 0; at + size_t(w * h) <= bytes.size(); at += size_t(w * h)) {
+    for (const Thumbnail& t : GreyThumbnails(path)) {
         Brightness b{255, 0.0};
-        for (size_t i = at; i < at + size_t(w * h); ++i) {
-            b.darkest = std::min<int>(b.darkest, bytes[i]);
-            b.mean += bytes[i];
+        for (unsigned char v : t) {
+            b.darkest = std::min<int>(b.darkest, v);
+            b.mean += v;
         }
-        b.mean /= w * h;
+        b.mean /= double(t.size());
         frames.push_back(b);
     }
     return frames;
+}
+
+// Mean grey-level difference over the first rows of two thumbnails.
+double MeanDifference(const Thumbnail& a, const Thumbnail& b, int rows = kThumbHeight)
+{
+    double sum = 0.0;
+    const size_t n = size_t(rows * kThumbWidth);
+    for (size_t i = 0; i < n; ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(n);
 }
 
 // "Start at 30.000 s: scene 1, 0 sync points in it, its start time 10.700 s"
@@ -190,6 +214,84 @@ TEST_F(ExportShow, StartingLaterPutsTheTimelineWhereAFullRunHasIt)
         EXPECT_EQ(played.syncs, c.syncs);
         EXPECT_NEAR(played.startTime, c.sceneStart, 1e-3);
     }
+}
+
+TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
+{
+    // The cut to scene 03 sits at 49.692 s, exactly where --from 49.692
+    // seeks the music. The start handles the points before it (scene 02 with
+    // its one plain point); the cut itself then comes from the music, once.
+    const std::string cut = "49.692";
+    std::string dir = RunDir("on-cut");
+    std::string output;
+
+    // A run that passes the cut, for its pictures: at 5 frames a second,
+    // frames 243 to 248 are scene 02 and 249 (49.8 s, the first at or after
+    // the cut) onwards scene 03.
+    ChildResult r = Vorlix(dir, "--export through.mp4 --fps 5 --size 320x180 --from 48.6 --to 54.6", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    std::vector<Thumbnail> through = GreyThumbnails(dir + "/through.mp4");
+    ASSERT_EQ(through.size(), 30u);
+    const size_t firstOfScene03 = 6;
+    EXPECT_GT(MeanDifference(through[firstOfScene03 - 1], through[firstOfScene03]), 20.0)
+        << "the two scenes look alike: the pictures below could not tell them apart";
+
+    // The export from the cut: the same pictures from its first frame on.
+    r = Vorlix(dir, "--export on.mp4 --fps 5 --size 320x180 --from " + cut + " --to 50.6", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
+    ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
+    EXPECT_EQ(exported.scene, 2);
+    EXPECT_EQ(exported.syncs, 1);
+    EXPECT_NEAR(exported.startTime, 30.2, 1e-3);
+    std::vector<Thumbnail> on = GreyThumbnails(dir + "/on.mp4");
+    ASSERT_EQ(on.size(), 4u);
+    for (size_t j = 0; j < on.size(); ++j)
+        EXPECT_LT(MeanDifference(on[j], through[firstOfScene03 + j]), 2.0) << "frame " << j;
+
+    // Live play from the cut, fullscreen so that F1 captures the whole
+    // frame. The first frame may be drawn before the music has played the
+    // cut; F1 goes down a second in and is held for two captures, so the
+    // second one's frame began at least a second after the start and must
+    // show scene 03.
+    std::string live = RunDir("on-cut-live");
+    ASSERT_EQ(mkdir((live + "/capture").c_str(), 0755), 0);
+    std::string script =
+        ShellQuote(DemoBinary()) + " --from " + cut + " & pid=$!\n"
+        "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
+        "sleep 1; xdotool keydown F1\n"
+        "for i in $(seq 1 600); do [ -e capture/a00000001.bmp ] && break; sleep 0.1; done\n"
+        "xdotool keyup F1; sleep 0.5; xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
+        "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
+    r = RunCommand(live, script, 240.0, &output);
+    ASSERT_TRUE(r.exited) << output;
+    EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+    StartState played = ReadStartState(ReadText(live + "/demo.log"));
+    ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
+    EXPECT_EQ(played.scene, 2);
+    EXPECT_EQ(played.syncs, 1);
+    EXPECT_NEAR(played.startTime, 30.192, 1e-3);
+
+    std::vector<std::string> captures = ListFolder(live + "/capture");
+    ASSERT_GE(captures.size(), 2u) << output;
+    std::sort(captures.begin(), captures.end());
+    std::vector<Thumbnail> shot = GreyThumbnails(live + "/capture/" + captures.back());
+    ASSERT_EQ(shot.size(), 1u);
+    // The nearest picture of the run that passed the cut, compared above the
+    // floor (whose smoke follows the music level of the moment).
+    size_t nearest = 0;
+    double nearestDistance = 1e9;
+    std::string distances;
+    for (size_t k = 0; k < through.size(); ++k) {
+        double d = MeanDifference(shot[0], through[k], kThumbHeight / 2);
+        distances += " " + std::to_string(int(d + 0.5));
+        if (d < nearestDistance) {
+            nearest = k;
+            nearestDistance = d;
+        }
+    }
+    EXPECT_GE(nearest, firstOfScene03) << "live play shows scene 02 after the cut; distances" << distances;
 }
 
 TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)
