@@ -12,4 +12,4 @@ $SUDO apt-get install -y --no-install-recommends \
   libdevil-dev lib3ds-dev libvorbis-dev libsdl2-dev \
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
   libgtest-dev libbenchmark-dev \
-  xvfb xauth libgl1-mesa-dri xfonts-base x11-utils xdotool imagemagick ffmpeg
+  xvfb xauth libgl1-mesa-dri xfonts-base fonts-dejavu-core x11-utils xdotool imagemagick ffmpeg
