@@ -46,7 +46,8 @@ bool StartLate(double from)
     bool running = demo.Advance(); // the first frame
     double sceneSince = 0.0;
     uint32_t next = 0; // the first point not yet handled
-    // Handles the points of one offset, if it lies before limit.
+    // Handles the points whose offsets lie before limit, those of one
+    // offset together.
     auto handleUpTo = [&](uint64_t limit) {
         while (running && next < demo.syncCount && demo.syncPoints[next].offset < limit) {
             uint32_t offset = demo.syncPoints[next].offset;
