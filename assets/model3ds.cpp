@@ -311,11 +311,9 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
 
 void RyModel3DS::Render(float time)
 {
-    if (!file)
-        return;
-    Lib3dsNode* cameraNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
-    Lib3dsNode* targetNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
-    if (!cameraNode || !targetNode)
+    Lib3dsNode* cameraNode = nullptr;
+    Lib3dsNode* targetNode = nullptr;
+    if (!FindCameraNodes(&cameraNode, &targetNode))
         return;
 
     glLoadIdentity();
@@ -366,6 +364,28 @@ void RyModel3DS::Render(float time)
 
     // The clock moves after drawing: each call shows the pose the previous
     // call evaluated.
+    StepClock(time);
+}
+
+void RyModel3DS::AdvanceClock(float time)
+{
+    Lib3dsNode* cameraNode = nullptr;
+    Lib3dsNode* targetNode = nullptr;
+    if (FindCameraNodes(&cameraNode, &targetNode))
+        StepClock(time);
+}
+
+bool RyModel3DS::FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode)
+{
+    if (!file)
+        return false;
+    *cameraNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
+    *targetNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
+    return *cameraNode && *targetNode;
+}
+
+void RyModel3DS::StepClock(float time)
+{
     float dt = time - lastTime;
     lastTime = time;
     frame = StepModelClock(frame, dt, framesPerSecond, startFrame, endFrame);

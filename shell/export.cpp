@@ -150,19 +150,23 @@ int RunExport(const Options& options, double musicSeconds)
     for (int64_t k = 0; k < last && !showEnded; ++k) {
         clock.frame = k;
         stepper.BeginFrame(k, k >= first ? &audio : nullptr);
-        if (k < first) {
-            // Before the range: the timeline moves as in a full run, undrawn.
+        if (k <= first && first > 0) {
+            if (k == first) {
+                // The current scene's skipped frames without their render,
+                // so that its fades and its model stand where a full run
+                // leaves them.
+                for (int64_t j = sceneSince; j < first; ++j)
+                    demo.ReplayFrame(float(double(j) / fps));
+            }
+            // Before the range the timeline moves as in a full run, undrawn;
+            // the first frame's own points are handled here too, so that
+            // the start is logged with the scene they start.
             int scene = demo.sceneIndex;
             demo.Advance();
             if (demo.sceneIndex != scene)
                 sceneSince = k;
-            continue;
-        }
-        if (k == first && first > 0) {
-            // The current scene's overlays of those frames, so that its fades
-            // stand where a full run leaves them.
-            for (int64_t j = sceneSince; j < first && !showEnded; ++j)
-                demo.ReplayOverlay(float(double(j) / fps));
+            if (k < first || showEnded)
+                continue;
             PrimeComposite();
             LogStartState(clock.Now());
         }

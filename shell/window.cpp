@@ -19,6 +19,17 @@ int GlfwKey(int key)
     }
 }
 
+// Escape pressed since it was last asked for: at a few frames per second a
+// tap can begin and end between two polls, and the held state then never
+// shows it.
+bool escapeLatched = false;
+
+void OnKey(GLFWwindow*, int key, int, int action, int)
+{
+    if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
+        escapeLatched = true;
+}
+
 } // namespace
 
 bool WindowInit()
@@ -45,6 +56,12 @@ bool WindowOpen(const WindowRequest& request)
     if (!window)
         return false;
     glfwMakeContextCurrent(window);
+    escapeLatched = false;
+    glfwSetKeyCallback(window, OnKey);
+    // Nothing is pointed at over the fullscreen show; a window keeps the
+    // pointer usable.
+    if (request.fullscreen)
+        glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     return true;
 }
 
@@ -94,6 +111,13 @@ bool WindowKeyDown(int key)
         return false;
     int code = GlfwKey(key);
     return code != GLFW_KEY_UNKNOWN && glfwGetKey(window, code) == GLFW_PRESS;
+}
+
+bool WindowEscapePressed()
+{
+    bool pressed = escapeLatched || WindowKeyDown(kKeyEscape);
+    escapeLatched = false;
+    return pressed;
 }
 
 bool WindowIsOpen()

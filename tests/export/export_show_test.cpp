@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "media_probe.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace {
@@ -107,6 +110,39 @@ StartState ReadStartState(const std::string& log)
     s.found = sscanf(log.c_str() + at, "Start at %lf s: scene %d, %d sync points in it, its start time %lf s",
                      &s.at, &s.scene, &s.syncs, &s.startTime) == 4;
     return s;
+}
+
+// A working directory whose data is the generated show's with a timeline
+// of its own (times in seconds, at the music's own rate).
+std::string RunDirWithTimeline(const char* stem, const std::vector<std::pair<double, std::string>>& points)
+{
+    std::string dir = MakeTempDir(stem);
+    std::string shared = SharedShowData() + "/data";
+    Shell("mkdir " + ShellQuote(dir + "/data") + " && ln -s " + ShellQuote(shared) + "/* " +
+          ShellQuote(dir + "/data/") + " && rm " + ShellQuote(dir + "/data/syncpoints.rys"));
+    int rate = MusicSampleRate((shared + "/melva.ogg").c_str());
+    EXPECT_GT(rate, 0);
+    std::vector<unsigned char> bytes(4 + 68 * points.size(), 0);
+    uint32_t count = uint32_t(points.size());
+    memcpy(bytes.data(), &count, 4);
+    for (size_t i = 0; i < points.size(); ++i) {
+        unsigned char* record = bytes.data() + 4 + 68 * i;
+        memcpy(record, points[i].second.c_str(), std::min<size_t>(points[i].second.size(), 63));
+        uint32_t offset = uint32_t(std::llround(points[i].first * rate));
+        memcpy(record + 64, &offset, 4);
+    }
+    WriteBytes(dir + "/data/syncpoints.rys", bytes);
+    return dir;
+}
+
+// Mean absolute difference of two decoded pictures, 0 to 255.
+double MeanPixelDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return a.empty() ? 255.0 : sum / double(a.size());
 }
 
 TEST_F(ExportShow, FirstTwelveSecondsAtThirtyFrames)
@@ -219,8 +255,8 @@ TEST_F(ExportShow, StartingLaterPutsTheTimelineWhereAFullRunHasIt)
 TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
 {
     // The cut to scene 03 sits at 49.692 s, exactly where --from 49.692
-    // seeks the music. The start handles the points before it (scene 02 with
-    // its one plain point); the cut itself then comes from the music, once.
+    // seeks the music. The start handles the points up to and including it;
+    // the music's own report of the cut after the seek is not handled again.
     const std::string cut = "49.692";
     std::string dir = RunDir("on-cut");
     std::string output;
@@ -241,9 +277,11 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
     StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
     ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
-    EXPECT_EQ(exported.scene, 2);
-    EXPECT_EQ(exported.syncs, 1);
-    EXPECT_NEAR(exported.startTime, 30.2, 1e-3);
+    // The start line names the scene that starts on the cut, just begun (the
+    // first frame at or after 49.692 s at 5 fps is 49.8 s).
+    EXPECT_EQ(exported.scene, 3);
+    EXPECT_EQ(exported.syncs, 0);
+    EXPECT_NEAR(exported.startTime, 49.8, 1e-3);
     std::vector<Thumbnail> on = GreyThumbnails(dir + "/on.mp4");
     ASSERT_EQ(on.size(), 4u);
     for (size_t j = 0; j < on.size(); ++j)
@@ -269,9 +307,9 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
     StartState played = ReadStartState(ReadText(live + "/demo.log"));
     ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
-    EXPECT_EQ(played.scene, 2);
-    EXPECT_EQ(played.syncs, 1);
-    EXPECT_NEAR(played.startTime, 30.192, 1e-3);
+    EXPECT_EQ(played.scene, 3);
+    EXPECT_EQ(played.syncs, 0);
+    EXPECT_NEAR(played.startTime, 49.692, 1e-3);
 
     std::vector<std::string> captures = ListFolder(live + "/capture");
     ASSERT_GE(captures.size(), 2u) << output;
@@ -292,6 +330,94 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
         }
     }
     EXPECT_GE(nearest, firstOfScene03) << "live play shows scene 02 after the cut; distances" << distances;
+}
+
+TEST_F(ExportShow, StartingLaterDrawsTheFramesOfAFullExport)
+{
+    // 12 s is 1.3 s into scene 01, whose model moves a good deal from one
+    // frame to the next at 5 frames per second.
+    std::string dir = RunDir("same-frames");
+    std::string output;
+    ChildResult r = Vorlix(dir, "--export full.mp4 --fps 5 --size 320x180 --to 12.4", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    r = Vorlix(dir, "--export from.mp4 --fps 5 --size 320x180 --from 12 --to 12.4", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    auto full = DecodeVideo(dir + "/full.mp4", 320, 180);
+    auto from = DecodeVideo(dir + "/from.mp4", 320, 180);
+    ASSERT_EQ(full.size(), 62u);
+    ASSERT_EQ(from.size(), 2u);
+    double step = MeanPixelDifference(full[59], full[60]);
+    EXPECT_GT(step, 5.0) << "the picture moves between frames, so a wrong pose shows";
+    // The rendered pictures are equal; what differs is the encoder's noise
+    // (the first frame of a file is coded on its own, not from the one
+    // before).
+    for (size_t i = 0; i < from.size(); ++i)
+        EXPECT_LT(MeanPixelDifference(from[i], full[60 + i]), 2.0) << "frame " << 60 + i << " (one frame's step " << step
+                                                              << ")";
+}
+
+TEST_F(ExportShow, LateStartsHandleEverySyncPointAsTheShowDoes)
+{
+    // Two cuts 5 ms apart (one export frame at 30 frames per second), a
+    // plain point, cuts on whole seconds and the end far later.
+    const std::vector<std::pair<double, std::string>> timeline = {
+        {1.005, "<scene01"}, {1.010, "<scene02"}, {2.0, "plain"}, {3.0, "<scene03"}, {4.0, "<scene04"},
+        {60.0, "finish"}};
+    struct Case {
+        const char* what;
+        double from;
+        int scene, syncs;
+        double exportStart, liveStart;
+    } cases[] = {
+        // The export handles both cuts in the frame at 31/30 s; live catch-up
+        // handles each at its own time.
+        {"two cuts in one frame", 2.5, 2, 1, 31.0 / 30, 1.010},
+        // The cut on the start time starts its scene in the first frame and
+        // is handled once: handled again, the next report would read as
+        // "finish" and end the show at once.
+        {"a cut exactly at the start", 4.0, 4, 0, 4.0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char from[32];
+        snprintf(from, sizeof from, "%.3f", c.from);
+
+        std::string dir = RunDirWithTimeline("edges-export", timeline);
+        std::string output;
+        ChildResult r = Vorlix(dir,
+                               std::string("--export e.mp4 --fps 30 --size 320x180 --from ") + from + " --to " +
+                                   std::to_string(c.from + 0.5),
+                               &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+        EXPECT_NE(output.find("e.mp4: 15 frames"), std::string::npos) << output;
+        StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
+        ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
+        EXPECT_EQ(exported.scene, c.scene);
+        EXPECT_EQ(exported.syncs, c.syncs);
+        EXPECT_NEAR(exported.startTime, c.exportStart, 1e-3);
+
+        std::string live = RunDirWithTimeline("edges-live", timeline);
+        std::string script =
+            ShellQuote(DemoBinary()) + " --window 640x360 --from " + from + " & pid=$!\n"
+            // Running, not ended and waiting to be reaped.
+            "running() { s=$(ps -o stat= -p $pid); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
+            "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
+            // Long enough for a few frames even on a busy machine.
+            "for i in $(seq 1 80); do running || break; sleep 0.1; done\n"
+            "running && echo 'running before Escape'\n"
+            "xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
+            "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+            "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
+        r = RunCommand(live, script, 180.0, &output);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find("running before Escape"), std::string::npos) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+        StartState played = ReadStartState(ReadText(live + "/demo.log"));
+        ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
+        EXPECT_EQ(played.scene, c.scene);
+        EXPECT_EQ(played.syncs, c.syncs);
+        EXPECT_NEAR(played.startTime, c.liveStart, 1e-3);
+    }
 }
 
 TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)

@@ -66,10 +66,11 @@ protected:
 
     // Starts the show, waits for its window to be shown, runs the given
     // commands against it, then waits for the program to end.
-    ChildResult Play(const std::string& dir, const std::string& action, std::string* output)
+    ChildResult Play(const std::string& dir, const std::string& action, std::string* output,
+                     const std::string& options = "")
     {
         std::string script =
-            ShellQuote(DemoBinary()) + " & pid=$!\n"
+            ShellQuote(DemoBinary()) + " " + options + " & pid=$!\n"
             "for i in $(seq 1 600); do\n"
             "  grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break\n"
             "  kill -0 $pid 2>/dev/null || break\n"
@@ -86,13 +87,47 @@ protected:
 
 TEST_F(BinaryWithData, EscapeEndsTheShow)
 {
-    std::string dir = RunDir("escape");
-    std::string output;
-    // Held, not tapped: keys are polled once per frame and are not sticky.
-    ChildResult r = Play(dir, "xdotool keydown Escape; sleep 3; xdotool keyup Escape", &output);
-    ASSERT_TRUE(r.exited) << output;
-    EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
-    EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+    struct Case {
+        const char* what;
+        const char* keys;
+    } cases[] = {
+        {"held", "xdotool keydown Escape; sleep 3; xdotool keyup Escape"},
+        // Fullscreen frames take a few hundred milliseconds here: the tap
+        // begins and ends between two of them.
+        {"tapped between two frames", "xdotool keydown Escape keyup Escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = RunDir("escape");
+        std::string output;
+        ChildResult r = Play(dir, c.keys, &output);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
+        EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+    }
+}
+
+TEST_F(BinaryWithData, PointerHiddenOverTheFullscreenShowOnly)
+{
+    const char* pointerState = getenv("VORLIX_POINTER_STATE");
+    ASSERT_NE(pointerState, nullptr);
+    struct Case {
+        const char* options;
+        const char* expected;
+    } cases[] = {{"", "hidden"}, {"--window 640x360", "visible"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("options '") + c.options + "'");
+        std::string dir = RunDir("pointer");
+        std::string output;
+        // The pointer over the middle of the picture, then the show ended.
+        ChildResult r = Play(dir,
+                             "xdotool mousemove 320 180; sleep 0.5; echo \"pointer $(" + ShellQuote(pointerState) +
+                                 ")\"; xdotool keydown Escape; sleep 2; xdotool keyup Escape",
+                             &output, c.options);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find(std::string("pointer ") + c.expected), std::string::npos) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+    }
 }
 
 TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
