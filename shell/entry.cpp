@@ -142,6 +142,11 @@ int RunShow(int argc, char** argv)
         break;
     }
 
+    if (!options.exportPath.empty() && !CheckExportTarget(options.exportPath, kDataFolder, &error)) {
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 2;
+    }
+
     // Times are checked against the music before anything is opened. An
     // unreadable music file is left to the loader, which says so.
     double musicSeconds = 0.0;

@@ -14,6 +14,7 @@
 
 const char* const kSyncFile = "./data/syncpoints.rys";
 const char* const kMusicPath = "./data/melva.ogg";
+const char* const kDataFolder = "./data";
 
 bool StartGl(ExtensionReport report)
 {

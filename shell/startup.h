@@ -37,3 +37,5 @@ void PrimeComposite();
 
 extern const char* const kSyncFile;
 extern const char* const kMusicPath;
+// Where the show reads every file from; the export never writes into it.
+extern const char* const kDataFolder;
