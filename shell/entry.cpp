@@ -151,6 +151,10 @@ int RunShow(int argc, char** argv)
     // unreadable music file is left to the loader, which says so.
     double musicSeconds = 0.0;
     bool knownLength = MusicLength(kMusicPath, &musicSeconds);
+    if (!options.exportPath.empty() && knownLength && musicSeconds <= 0.0) {
+        fprintf(stderr, "vorlix: nothing to export: %s holds no sound, only its headers\n", kMusicPath);
+        return 1;
+    }
     if (knownLength && !CheckAgainstMusic(options, musicSeconds, &error)) {
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;

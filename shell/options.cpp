@@ -8,6 +8,8 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include "shell/show_clock.h"
+
 namespace {
 
 bool ParseSeconds(const char* text, double* out)
@@ -148,6 +150,14 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
         *error = "--from must come before --to";
         return OptionsResult::Error;
     }
+    if (exporting && options->hasFrom && options->hasTo &&
+        FrameAtOrAfter(options->from, options->fps) >= FrameAtOrAfter(options->to, options->fps)) {
+        char text[200];
+        snprintf(text, sizeof text, "no frame falls between --from %.3f and --to %.3f at %d fps (one every %.3f s)",
+                 options->from, options->to, options->fps, 1.0 / options->fps);
+        *error = text;
+        return OptionsResult::Error;
+    }
     return OptionsResult::Run;
 }
 
@@ -160,6 +170,12 @@ bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string*
     }
     if (options.hasTo && options.to > musicSeconds + 1e-9) {
         snprintf(text, sizeof text, "--to %.3f is past the end of the music (%.3f s)", options.to, musicSeconds);
+        return Fail(error, text);
+    }
+    if (!options.exportPath.empty() && options.hasFrom &&
+        FrameAtOrAfter(options.from, options.fps) >= FrameAtOrAfter(musicSeconds, options.fps)) {
+        snprintf(text, sizeof text, "no frame falls between --from %.3f and the end of the music (%.3f s) at %d fps",
+                 options.from, musicSeconds, options.fps);
         return Fail(error, text);
     }
     return true;

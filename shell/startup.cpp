@@ -67,7 +67,7 @@ bool MusicLength(const char* path, double* seconds)
         return false;
     double total = ov_time_total(&file, -1);
     ov_clear(&file);
-    if (total <= 0.0)
+    if (total < 0.0)
         return false;
     *seconds = total;
     return true;
