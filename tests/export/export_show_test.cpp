@@ -253,6 +253,7 @@ TEST_F(ExportShow, RowsThatAreNotAMultipleOfFourBytesAreNotSheared)
             sum += std::abs(int(frames[0][i]) - int(reference[0][i]));
         EXPECT_LT(sum / double(frames[0].size()), 3.0) << "mean difference from 640x360, in levels";
     }
+    Shell("rm -rf " + ShellQuote(dir));
 }
 
 TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
@@ -339,6 +340,7 @@ TEST_F(ExportShow, MusicWithOnlyHeadersSaysSo)
         EXPECT_EQ(output.find("ended before"), std::string::npos) << output;
         EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{"data"});
     }
+    Shell("rm -rf " + ShellQuote(dir));
 }
 
 // The export's temporary files in a folder.
@@ -459,6 +461,7 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
         EXPECT_NE(line.find(c.existingFile ? "out.mp4 is left as it was" : "out.mp4 was not written"),
                   std::string::npos)
             << line;
+        Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
     }
 }
 
