@@ -157,10 +157,19 @@ int RunShow(int argc, char** argv)
         break;
     }
 
+    if (!options.exportPath.empty() && !CheckExportTarget(options.exportPath, kDataFolder, &error)) {
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 2;
+    }
+
     // Times are checked against the music before anything is opened. An
     // unreadable music file is left to the loader, which says so.
     double musicSeconds = 0.0;
     bool knownLength = MusicLength(kMusicPath, &musicSeconds);
+    if (!options.exportPath.empty() && knownLength && musicSeconds <= 0.0) {
+        fprintf(stderr, "vorlix: nothing to export: %s holds no sound, only its headers\n", kMusicPath);
+        return 1;
+    }
     if (knownLength && !CheckAgainstMusic(options, musicSeconds, &error)) {
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;

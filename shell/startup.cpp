@@ -14,6 +14,7 @@
 
 const char* const kSyncFile = "./data/syncpoints.rys";
 const char* const kMusicPath = "./data/melva.ogg";
+const char* const kDataFolder = "./data";
 
 bool StartGl(ExtensionReport report)
 {
@@ -66,7 +67,7 @@ bool MusicLength(const char* path, double* seconds)
         return false;
     double total = ov_time_total(&file, -1);
     ov_clear(&file);
-    if (total <= 0.0)
+    if (total < 0.0)
         return false;
     *seconds = total;
     return true;

@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "media_probe.h"
+#include "ogg_fixture.h"
 #include "shell/startup.h"
 #include "support/test_support.h"
 
@@ -436,6 +442,48 @@ TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)
     EXPECT_GE(frames.back().darkest, 245) << "scene 07 closes on its white flash";
 }
 
+// Small colour copies of every frame, 64 x 36, RGB.
+std::vector<std::vector<unsigned char>> Thumbnails(const std::string& path)
+{
+    const size_t size = 64 * 36 * 3;
+    std::string raw = path + ".rgb";
+    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=64:36:flags=area -f rawvideo -pix_fmt rgb24 " +
+          ShellQuote(raw));
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    std::vector<std::vector<unsigned char>> frames;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + size));
+    return frames;
+}
+
+TEST_F(ExportShow, RowsThatAreNotAMultipleOfFourBytesAreNotSheared)
+{
+    // Scene 00 at 5 s (rings, bars, a planet under clouds) at a size whose
+    // rows are whole words, then at sizes whose rows are not: each must be
+    // the same picture. A sheared one slants every row further and swaps
+    // colour channels, tens of levels off on average.
+    std::string dir = RunDir("widths");
+    std::vector<std::vector<unsigned char>> reference;
+    for (const char* size : {"640x360", "642x362", "854x480"}) {
+        SCOPED_TRACE(size);
+        std::string name = std::string("w") + size + ".mp4";
+        std::string output;
+        ChildResult r = Vorlix(dir, "--export " + name + " --size " + size + " --fps 10 --from 5 --to 5.1", &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+        std::vector<std::vector<unsigned char>> frames = Thumbnails(dir + "/" + name);
+        ASSERT_EQ(frames.size(), 1u);
+        if (reference.empty()) {
+            reference = frames;
+            continue;
+        }
+        double sum = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            sum += std::abs(int(frames[0][i]) - int(reference[0][i]));
+        EXPECT_LT(sum / double(frames[0].size()), 3.0) << "mean difference from 640x360, in levels";
+    }
+    Shell("rm -rf " + ShellQuote(dir));
+}
+
 TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
 {
     struct Case {
@@ -450,6 +498,12 @@ TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
         {"--export a.mp4 --from 20 --to 10", 2, "--from must come before --to"},
         {"--sparkle", 2, "unknown option '--sparkle'"},
         {"--export no/such/folder/a.mp4 --to 1", 1, "no/such/folder"},
+        // Targets the rename must not replace: refused before anything opens.
+        {"--export /dev/null --to 1", 2, "'/dev/null' is a character device"},
+        {"--export data/melva.ogg --to 1", 2, "'data/melva.ogg' is inside the show's data folder"},
+        {"--export data/../data/new.mp4 --to 1", 2, "is inside the show's data folder"},
+        // No frame between the two times at 10 fps (5.0 and 5.1 are frames).
+        {"--export a.mp4 --fps 10 --from 5.01 --to 5.1", 2, "no frame falls between --from 5.010 and --to 5.100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -465,6 +519,177 @@ TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
         } else {
             EXPECT_EQ(left, (std::vector<std::string>{"data", "demo.log"})) << "no partial file";
         }
+    }
+}
+
+// A run folder with the shared show's data but for its music.
+std::string RunDirWithMusic(const std::string& stem, const std::vector<unsigned char>& music)
+{
+    std::string dir = MakeTempDir(stem);
+    std::string data = dir + "/data";
+    Shell("mkdir " + ShellQuote(data) + " && ln -s " + ShellQuote(SharedShowData()) + "/data/* " + ShellQuote(data) +
+          " && rm " + ShellQuote(data + "/melva.ogg"));
+    WriteBytes(data + "/melva.ogg", music);
+    return dir;
+}
+
+// The pages of an Ogg stream before its first page of sound: a valid file
+// that holds no sound.
+std::vector<unsigned char> HeadersOnly(std::vector<unsigned char> ogg)
+{
+    size_t at = 0;
+    while (at + 27 <= ogg.size()) {
+        uint64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = granule << 8 | ogg[at + 6 + size_t(i)];
+        if (granule != 0)
+            break;
+        size_t segments = ogg[at + 26], body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += ogg[at + 27 + i];
+        at += 27 + segments + body;
+    }
+    ogg.resize(at);
+    return ogg;
+}
+
+TEST_F(ExportShow, MusicWithOnlyHeadersSaysSo)
+{
+    std::vector<unsigned char> music = HeadersOnly(EncodeOgg(44100, 2, 44100, ToneSample));
+    ASSERT_GT(music.size(), 0u);
+    std::string dir = RunDirWithMusic("headers", music);
+    for (const char* args : {"--export a.mp4", "--export a.mp4 --from 1 --to 2"}) {
+        SCOPED_TRACE(args);
+        std::string output;
+        ChildResult r = Vorlix(dir, args, &output, 120.0);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_EQ(r.exitCode, 1) << output;
+        EXPECT_NE(output.find("nothing to export: ./data/melva.ogg holds no sound"), std::string::npos) << output;
+        EXPECT_EQ(output.find("ended before"), std::string::npos) << output;
+        EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{"data"});
+    }
+    Shell("rm -rf " + ShellQuote(dir));
+}
+
+// The export's temporary files in a folder.
+std::vector<std::string> PartialFiles(const std::string& dir)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(dir))
+        if (name.rfind(".vorlix-", 0) == 0 && name.size() > 8 && name.substr(name.size() - 8) == ".partial")
+            found.push_back(name);
+    return found;
+}
+
+// Stopped part way from outside, as Ctrl-C, a closing terminal, a system
+// shutting down or a reader of the progress closing its pipe do it: the
+// program removes its temporary file, leaves a file already at the target
+// alone, says so in one line and exits with 128 + the signal's number.
+TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
+{
+    struct Case {
+        const char* what;
+        int signal;         // sent, or for a closed output the one expected
+        bool closeOutput;   // standard output is a pipe whose reader leaves
+        bool ignorePipe;    // started with SIGPIPE ignored: a write fails with EPIPE
+        bool existingFile;  // the target holds an older file
+    } cases[] = {
+        {"SIGINT", SIGINT, false, false, true},
+        {"SIGTERM", SIGTERM, false, false, false},
+        {"SIGHUP", SIGHUP, false, false, true},
+        {"closed output", SIGPIPE, true, false, true},
+        {"closed output, SIGPIPE ignored", SIGPIPE, true, true, false},
+    };
+    const std::string binary = DemoBinary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = RunDir("stop");
+        std::string io = MakeTempDir("stop-io");
+        if (c.existingFile)
+            WriteBytes(dir + "/out.mp4", {'o', 'l', 'd'});
+        std::string outPath = io + "/stdout", errPath = io + "/stderr";
+        int pipeEnds[2] = {-1, -1};
+        ASSERT_EQ(pipe(pipeEnds), 0);
+
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(dir.c_str()) != 0)
+                _exit(111);
+            int out = c.closeOutput ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(112);
+            close(pipeEnds[0]);
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+                signal(s, SIG_DFL);
+            if (c.ignorePipe)
+                signal(SIGPIPE, SIG_IGN);
+            execl(binary.c_str(), "vorlix", "--export", "out.mp4", "--size", "320x180", "--fps", "2", "--to", "60",
+                  static_cast<char*>(nullptr));
+            _exit(113);
+        }
+        ASSERT_GT(pid, 0);
+        close(pipeEnds[1]);
+
+        // Under way: a line of progress (one per second of show, two frames
+        // at this rate) is out and the temporary file is there.
+        bool underWay = false;
+        if (c.closeOutput) {
+            char ch = 0;
+            while (read(pipeEnds[0], &ch, 1) == 1 && ch != '\n') {
+            }
+            underWay = ch == '\n' && PartialFiles(dir).size() == 1;
+            close(pipeEnds[0]); // the next line meets a closed pipe
+        } else {
+            close(pipeEnds[0]);
+            for (int i = 0; i < 1200 && !underWay; ++i) {
+                underWay = !ReadText(outPath).empty() && PartialFiles(dir).size() == 1;
+                if (!underWay)
+                    usleep(100000);
+            }
+            kill(pid, c.signal);
+        }
+
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1200 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0)
+                usleep(100000);
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        std::string errors = ReadText(errPath);
+        EXPECT_TRUE(underWay) << errors;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << errors;
+
+        EXPECT_TRUE(PartialFiles(dir).empty()) << "the temporary file is removed";
+        std::vector<std::string> expected = {"data", "demo.log"};
+        if (c.existingFile) {
+            expected.push_back("out.mp4");
+            EXPECT_EQ(ReadText(dir + "/out.mp4"), "old");
+        }
+        EXPECT_EQ(LeftBehind(dir), expected);
+
+        // One line, naming the signal and what became of the target.
+        size_t first = errors.find("vorlix: export stopped by ");
+        ASSERT_NE(first, std::string::npos) << errors;
+        EXPECT_EQ(errors.find("stopped", first + 20), std::string::npos) << errors;
+        std::string line = errors.substr(first, errors.find('\n', first) - first);
+        EXPECT_NE(line.find(std::string("stopped by SIG") + (c.signal == SIGPIPE ? "PIPE" : c.what + 3)),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.existingFile ? "out.mp4 is left as it was" : "out.mp4 was not written"),
+                  std::string::npos)
+            << line;
+        Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
     }
 }
 

@@ -54,6 +54,11 @@ TEST(Options, AcceptedTable)
          false, 0},
         {{"--export", "a.mp4", "--size", "8192x8192"}, OptionsResult::Run, false, 1280, 720, "a.mp4", 60, 8192, 8192,
          false, 0, false, 0},
+        // Short ranges that still hold a frame: 5.0 at 10 fps; 5.0167 to 5.0833 at 60.
+        {{"--export", "a.mp4", "--fps", "10", "--from", "5", "--to", "5.1"},
+         OptionsResult::Run, false, 1280, 720, "a.mp4", 10, 1920, 1080, true, 5, true, 5.1},
+        {{"--export", "a.mp4", "--from", "5.01", "--to", "5.1"},
+         OptionsResult::Run, false, 1280, 720, "a.mp4", 60, 1920, 1080, true, 5.01, true, 5.1},
         {{"--help"}, OptionsResult::Help, false, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
         {{"--version"}, OptionsResult::Version, false, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
     };
@@ -102,6 +107,9 @@ TEST(Options, RefusedTable)
         {{"--export", "a.mp4", "--from", "20", "--to", "10"}, "--from must come before --to"},
         {{"--export", "a.mp4", "--from", "10", "--to", "10"}, "--from must come before --to"},
         {{"--export", "a.mp4", "--to", "0"}, "--to: '0'"},
+        // Frames at 10 fps are 5.0 and 5.1: none from 5.01 to before 5.1.
+        {{"--export", "a.mp4", "--fps", "10", "--from", "5.01", "--to", "5.1"},
+         "no frame falls between --from 5.010 and --to 5.100 at 10 fps"},
         {{"--from", "-1"}, "--from: '-1'"},
         {{"--from", "soon"}, "--from: 'soon'"},
         {{"--from", "nan"}, "--from: 'nan'"},
@@ -127,24 +135,34 @@ TEST(Options, RefusedTable)
 
 TEST(Options, TimesAgainstTheMusic)
 {
+    const char* past = "past the end of the music";
     struct Case {
         std::vector<const char*> args;
         double music;
-        bool ok;
+        const char* refusal; // nullptr when accepted
     } cases[] = {
-        {{"--from", "149.9"}, 150.0, true},
-        {{"--from", "150"}, 150.0, false},
-        {{"--from", "400"}, 150.0, false},
-        {{"--export", "a.mp4", "--to", "150"}, 150.0, true},
-        {{"--export", "a.mp4", "--to", "151"}, 150.0, false},
+        {{"--from", "149.9"}, 150.0, nullptr},
+        {{"--from", "150"}, 150.0, past},
+        {{"--from", "400"}, 150.0, past},
+        {{"--export", "a.mp4", "--to", "150"}, 150.0, nullptr},
+        {{"--export", "a.mp4", "--to", "151"}, 150.0, past},
+        // The last frame before the music's end at 10 fps is 149.9.
+        {{"--export", "a.mp4", "--fps", "10", "--from", "149.9"}, 150.0, nullptr},
+        {{"--export", "a.mp4", "--fps", "10", "--from", "149.95"}, 150.0,
+         "no frame falls between --from 149.950 and the end of the music (150.000 s) at 10 fps"},
+        {{"--from", "149.95"}, 150.0, nullptr}, // live play has no frames to miss
     };
     for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        SCOPED_TRACE(line);
         Options o;
         std::string error;
         ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Run) << error;
-        EXPECT_EQ(CheckAgainstMusic(o, c.music, &error), c.ok) << c.args[1];
-        if (!c.ok) {
-            EXPECT_NE(error.find("past the end of the music"), std::string::npos) << error;
+        EXPECT_EQ(CheckAgainstMusic(o, c.music, &error), c.refusal == nullptr) << error;
+        if (c.refusal) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         }
     }
 }
