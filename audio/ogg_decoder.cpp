@@ -1,6 +1,7 @@
 #include "audio/ogg_decoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,6 @@ static const size_t kMaxHeldSamples = size_t(1) << 22;
 static const char* OpenFailure(int code)
 {
     switch (code) {
-    case OV_EREAD: return "cannot read the file";
     case OV_EVERSION: return "unsupported Vorbis version";
     case OV_EBADHEADER: return "damaged Vorbis headers";
     default: return "not an Ogg Vorbis stream";
@@ -47,11 +47,17 @@ OggDecoder::OpenResult OggDecoder::Open(const char* path)
         PlatformRecordError(PlatformLastError());
         return OpenResult::Missing;
     }
+    errno = 0;
     int result = ov_open_callbacks(f, &file, nullptr, 0, OV_CALLBACKS_DEFAULT);
     if (result != 0) {
+        // A read that failed left its error behind.
+        unsigned error = PlatformLastError();
+        if (result == OV_EREAD && error != 0)
+            PlatformRecordError(error);
+        else
+            PlatformRecordFailure(OpenFailure(result));
         // vorbisfile leaves the file to us when it refuses it.
         fclose(f);
-        PlatformRecordFailure(OpenFailure(result));
         return OpenResult::NotVorbis;
     }
     vorbis_info* info = ov_info(&file, -1);
