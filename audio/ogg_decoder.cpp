@@ -18,6 +18,7 @@ static const size_t kMaxHeldSamples = size_t(1) << 22;
 static const char* OpenFailure(int code)
 {
     switch (code) {
+    case OV_EREAD: return "cannot read the file";
     case OV_EVERSION: return "unsupported Vorbis version";
     case OV_EBADHEADER: return "damaged Vorbis headers";
     default: return "not an Ogg Vorbis stream";
