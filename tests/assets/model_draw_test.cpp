@@ -351,6 +351,38 @@ TEST_F(ModelDrawTest, MeshWithoutFacesDrawsNothingButSetsThePointers)
     EXPECT_NE(static_cast<void*>(sentinel), pointer);
 }
 
+// 200 smoothed faces round one point, more than lib3ds's own normal code
+// can gather: a flat disc and a cone, each facing the camera, with a light
+// beside the camera. Both load and draw every face, and lit the right way:
+// the middle, whose normal looks straight at the light, shows the full
+// highlight (a missing or reversed normal leaves it black).
+TEST_F(ModelDrawTest, DiscAndConeOfTwoHundredFacesLoadAndDrawLit)
+{
+    for (float height : {0.0f, 1.5f}) {
+        SCOPED_TRACE(height == 0.0f ? "disc" : "cone");
+        SetUp();
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Lib3dsFile* file = NewFixtureFile();
+        AddFixtureCamera(file, "Cam", {0, -10, 0}, {0, 0, 0}, 45.0f, true, 10);
+        AddFixtureLight(file, "Lamp", {0, -10, 0}, {1, 1, 1});
+        AddFixtureMesh(file, FixtureFan("Fan", 200, height));
+        AddFixtureObjectNode(file, "Fan", 1);
+        RyModel3DS model;
+        LoadFixture(file, model);
+        glMaterialf(GL_FRONT, GL_SHININESS, 8.0f);
+
+        model.Render(0.0f);
+        ASSERT_EQ(1u, calls.drawCounts.size());
+        EXPECT_EQ(600, calls.drawCounts[0]);
+        unsigned char rgb[3] = {0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        EXPECT_GT(rgb[0], 200) << "lit: " << int(rgb[0]) << " " << int(rgb[1]) << " " << int(rgb[2]);
+        EXPECT_GT(rgb[2], 200);
+    }
+}
+
 TEST_F(ModelDrawTest, ClockAdvancesAfterDrawingAndWrapsPastTheEndFrame)
 {
     RyModel3DS model;
