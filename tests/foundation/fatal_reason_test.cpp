@@ -128,3 +128,18 @@ TEST_F(FatalReason, DamagedModelNamesWhatTheCheckerFound)
 }
 
 } // namespace
+
+TEST_F(FatalReason, ShortSyncFileSaysWhereItEnds)
+{
+    // A count of two records with only one behind it.
+    std::string dir = RunDir("short-sync");
+    Bytes sync = ReadBytes(SharedShowData() + "/data/syncpoints.rys");
+    ASSERT_GE(sync.size(), 4u + 2u * 68u);
+    sync[0] = 2;
+    sync[1] = sync[2] = sync[3] = 0;
+    sync.resize(4 + 68);
+    Replace(dir, "syncpoints.rys", &sync);
+    std::string log = Run(dir);
+    EXPECT_EQ(log, "Sync file ./data/syncpoints.rys is shorter than its count says\n"
+                   "GetLastError: the file ends inside its records\n");
+}
