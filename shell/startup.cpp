@@ -19,8 +19,11 @@ const char* const kDataFolder = "./data";
 bool StartGl(ExtensionReport report)
 {
     GLenum result = glewInit();
-    if (result != GLEW_OK)
-        Fatal("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
+    if (result != GLEW_OK) {
+        const char* reason = reinterpret_cast<const char*>(glewGetErrorString(result));
+        PlatformRecordFailure(reason);
+        Fatal("Error: %s\n", reason);
+    }
     // Multitexture is tested first, so a machine missing both hears of one.
     const char* missing = nullptr;
     if (!GLEW_ARB_multitexture)
