@@ -6,9 +6,53 @@
 #define ILUT_USE_OPENGL
 #include <IL/ilut.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "assets/image_size.h"
 #include "shell/log.h"
+
+namespace {
+
+void (*failureHook)(const char* path, const char* reason) = nullptr;
+
+// Why the file at path is not decoded, read from its own header before the
+// decoder allocates anything; empty when it may be decoded, with its format
+// in type.
+std::string CheckBeforeDecoding(const char* path, ILenum* type)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return iluErrorString(IL_COULD_NOT_OPEN_FILE);
+    ImageSize size = ReadImageSize(path, ImageBytes(file));
+    fclose(file);
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    std::string refusal = ImageRefusal(size, maxSide > 0 ? uint32_t(maxSide) : 0);
+    static const struct {
+        ImageFormat format;
+        ILenum type;
+    } types[] = {
+        {ImageFormat::Png, IL_PNG}, {ImageFormat::Jpeg, IL_JPG}, {ImageFormat::Bmp, IL_BMP},
+        {ImageFormat::Tga, IL_TGA}, {ImageFormat::Gif, IL_GIF}, {ImageFormat::Tiff, IL_TIF},
+        {ImageFormat::Psd, IL_PSD}, {ImageFormat::Dds, IL_DDS}, {ImageFormat::Pcx, IL_PCX},
+        {ImageFormat::Pnm, IL_PNM},
+    };
+    *type = IL_TYPE_UNKNOWN;
+    for (const auto& entry : types) {
+        if (entry.format == size.format)
+            *type = entry.type;
+    }
+    return refusal;
+}
+
+} // namespace
+
+void SetImageFailureHook(void (*hook)(const char* path, const char* reason))
+{
+    failureHook = hook;
+}
 
 RyDevILTexture::RyDevILTexture()
     : sphereMap(false), decal(true), blend(false), unit(GL_TEXTURE0), imageName(0), textureName(0),
@@ -33,9 +77,24 @@ void RyDevILTexture::Decode(const char* path)
     imageName = name;
     hasImage = true;
     ilBindImage(imageName);
-    if (!ilLoadImage(path)) {
-        // Not fatal: the texture is still built from whatever DevIL left.
-        Log("ERROR: %s %s\r\n", iluErrorString(ilGetError()), path);
+    // The decoder is told the format whose size was checked, so it cannot
+    // pick another one by itself.
+    ILenum type = IL_TYPE_UNKNOWN;
+    std::string reason = CheckBeforeDecoding(path, &type);
+    if (reason.empty() && !ilLoad(type, path)) {
+        reason = iluErrorString(ilGetError());
+        // Whatever the decoder allocated before it gave up goes; a fresh
+        // image takes its place.
+        ilDeleteImages(1, &name);
+        ilGenImages(1, &name);
+        imageName = name;
+        ilBindImage(imageName);
+    }
+    if (!reason.empty()) {
+        // Not fatal: the texture is still built, from the empty image.
+        Log("ERROR: %s %s\r\n", reason.c_str(), path);
+        if (failureHook)
+            failureHook(path, reason.c_str());
     }
 }
 

@@ -34,3 +34,7 @@ private:
 
     bool hasImage;
 };
+
+// Called for every image that is not decoded, after its "ERROR:" line is
+// logged, with the path and the reason; nullptr (the start) for none.
+void SetImageFailureHook(void (*hook)(const char* path, const char* reason));

@@ -8,11 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "assets/texture.h"
 #include "audio/frame_stepper.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
@@ -85,6 +87,17 @@ int64_t ShowEndFrame(int rate, int fps, int64_t fallback)
     return fallback;
 }
 
+// Images that could not be read: the show goes on without them, and the
+// one exporting hears of each file once, as it happens, and of their number
+// at the end (scenes share some images).
+std::set<std::string> unreadImages;
+
+void SayUnreadImage(const char* path, const char* reason)
+{
+    if (unreadImages.insert(path).second)
+        fprintf(stderr, "vorlix: image %s not read: %s\n", path, reason);
+}
+
 int Fail(const std::string& message)
 {
     fprintf(stderr, "vorlix: %s\n", message.c_str());
@@ -138,6 +151,7 @@ int RunExport(const Options& options, double musicSeconds)
     FixedClock clock(options.fps);
     SetShowClock(&clock);
     demo.SetHost(RyDemoHost{ShowClockNow, EndExport});
+    SetImageFailureHook(SayUnreadImage);
     demo.Load(kSyncFile);
     musicStream.Play();
     FrameStepper stepper(musicStream.stream, options.fps);
@@ -211,8 +225,11 @@ int RunExport(const Options& options, double musicSeconds)
         return Fail("nothing to export: the show has ended before the first frame of the range");
     if (!writer.Finish(&error))
         return Fail(error);
-    printf("%s: %lld frames, %.3f s of show time from %.3f s\n", options.exportPath.c_str(),
+    printf("%s: %lld frames, %.3f s of show time from %.3f s", options.exportPath.c_str(),
            static_cast<long long>(written), double(written) / fps, double(first) / fps);
+    if (!unreadImages.empty())
+        printf("; %zu image%s could not be read", unreadImages.size(), unreadImages.size() == 1 ? "" : "s");
+    printf("\n");
     WindowTerminate();
     return 0;
 }

@@ -81,3 +81,11 @@ void InitImageLibraries();
 // first and the rest second; the format follows the file extension.
 bool WriteTwoToneImage(const std::string& path, int size, const unsigned char first[3],
                        const unsigned char second[3]);
+
+// A real, decodable PNG of the given size: one bit of grey a pixel, all
+// black, compressed as it is written (a 20000 x 20000 one is small).
+bool WriteBlankPng(const std::string& path, unsigned width, unsigned height);
+
+// A real CMYK JPEG (with the Adobe marker) of size x size pixels of one
+// ink mix, stored inverted as the common tools store it.
+bool WriteCmykJpeg(const std::string& path, int size, const unsigned char cmyk[4]);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
+#include <IL/il.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,23 @@ GLint BoundTexture()
     GLint name = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
     return name;
+}
+
+GLint TextureWidth(GLuint texture)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint width = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return width;
+}
+
+// What the failure hook was told.
+std::vector<std::string> reported;
+
+void RecordFailure(const char* path, const char* reason)
+{
+    reported.push_back(std::string(path) + "|" + reason);
 }
 
 } // namespace
@@ -246,4 +265,133 @@ TEST_F(TextureTest, LoadedTextureBindsOnItsRecordedUnitAfterDisablingTheCallers)
     glActiveTextureARB(GL_TEXTURE2);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "the caller's unit was disabled first";
     EXPECT_EQ(0, BoundTexture());
+}
+
+TEST_F(TextureTest, ImagesTooLargeOrUnreadableAreRefusedBeforeDecodingAndTheShowGoesOn)
+{
+    std::string dir = MakeTempDir("refused");
+    // 400 bytes that claim 60000 x 60000: the header, then noise.
+    {
+        ASSERT_TRUE(WriteBlankPng(dir + "/small.png", 8, 8));
+        std::vector<unsigned char> png = ReadBytes(dir + "/small.png");
+        png.resize(33);
+        png[16] = 0, png[17] = 0, png[18] = 0xEA, png[19] = 0x60; // width 60000
+        png[20] = 0, png[21] = 0, png[22] = 0xEA, png[23] = 0x60; // height 60000
+        png.resize(400, 0x5A);
+        WriteBytes(dir + "/claims.png", png);
+    }
+    {
+        ASSERT_TRUE(WriteTwoToneImage(dir + "/tone.jpg", 16, kRed, kBlue));
+        std::vector<unsigned char> jpeg = ReadBytes(dir + "/tone.jpg");
+        for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+            if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) { // the frame header: height, width
+                jpeg[i + 5] = 0xEA, jpeg[i + 6] = 0x60, jpeg[i + 7] = 0xEA, jpeg[i + 8] = 0x60;
+                break;
+            }
+        }
+        WriteBytes(dir + "/claims.jpg", jpeg);
+    }
+    ASSERT_TRUE(WriteBlankPng(dir + "/real.png", 20000, 20000));
+    ASSERT_TRUE(WriteBlankPng(dir + "/square.png", 16384, 16384));
+    const unsigned char red[4] = {0, 255, 255, 0};
+    ASSERT_TRUE(WriteCmykJpeg(dir + "/cmyk.jpg", 16, red));
+    WriteBytes(dir + "/notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+    // A JPEG under a PNG name: the name chooses the decoder, which would fail.
+    WriteBytes(dir + "/jpeg.png", ReadBytes(dir + "/tone.jpg"));
+
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GE(maxSide, 16384) << "the cases assume the GL takes 16384 a side";
+    ASSERT_LT(maxSide, 20000);
+    struct Case {
+        const char* name;
+        std::string reason;
+    } cases[] = {
+        {"claims.png", "image too large: 60000 x 60000 (the GL takes at most " + std::to_string(maxSide) + " a side)"},
+        {"claims.jpg", "image too large: 60000 x 60000 (the GL takes at most " + std::to_string(maxSide) + " a side)"},
+        {"real.png", "image too large: 20000 x 20000 (the GL takes at most " + std::to_string(maxSide) + " a side)"},
+        {"square.png", "image too large: 16384 x 16384 (at most 8192 x 8192 pixels in all)"},
+        {"cmyk.jpg", "CMYK JPEG: its colours would come out wrong (save it as RGB)"},
+        {"notes.txt", "cannot read the image size (not a PNG, JPEG, BMP, TGA, GIF, TIFF, PSD, DDS, PCX or PNM file)"},
+        {"jpeg.png", "cannot read the image size (not a PNG file)"},
+    };
+    SetImageFailureHook(RecordFailure);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name;
+        for (bool sphereMap : {false, true}) {
+            remove(kLogFileName);
+            reported.clear();
+            RyDevILTexture texture;
+            if (sphereMap)
+                texture.LoadSphereMap(path.c_str());
+            else
+                texture.Load(path.c_str());
+            EXPECT_EQ(ReadText(kLogFileName),
+                      "RyDevILTexture: Loading->" + path + "\n" + "ERROR: " + c.reason + " " + path + "\r\n");
+            EXPECT_EQ(reported, std::vector<std::string>{path + "|" + c.reason});
+            // Built from the empty image: nothing of the file was decoded.
+            EXPECT_NE(0u, texture.textureName);
+            EXPECT_EQ(1, TextureWidth(texture.textureName));
+        }
+    }
+    SetImageFailureHook(nullptr);
+}
+
+TEST_F(TextureTest, EveryFormatWhoseSizeIsReadStillDecodes)
+{
+    std::string dir = MakeTempDir("formats");
+    // Written by DevIL itself, in the format its extension names.
+    for (const char* name : {"tone.bmp", "tone.tga", "tone.tif", "tone.pcx", "tone.ppm", "tone.psd", "tone.png"}) {
+        SCOPED_TRACE(name);
+        std::string path = dir + "/" + name;
+        ASSERT_TRUE(WriteTwoToneImage(path, 16, kRed, kBlue));
+        remove(kLogFileName);
+        RyDevILTexture texture;
+        texture.Load(path.c_str());
+        EXPECT_EQ(ReadText(kLogFileName), "RyDevILTexture: Loading->" + path + "\n");
+        EXPECT_EQ(16, TextureWidth(texture.textureName));
+        std::vector<unsigned char> texel = FirstTexel(texture.textureName);
+        EXPECT_TRUE(IsRed(texel) || IsBlue(texel));
+    }
+    // A name that names no format: the content does.
+    WriteBytes(dir + "/tone.picture", ReadBytes(dir + "/tone.png"));
+    RyDevILTexture texture;
+    texture.Load((dir + "/tone.picture").c_str());
+    EXPECT_EQ(16, TextureWidth(texture.textureName));
+}
+
+TEST_F(TextureTest, AFileTheDecoderGivesUpOnLeavesAFreshEmptyImage)
+{
+    std::string dir = MakeTempDir("damaged");
+    ASSERT_TRUE(WriteTwoToneImage(dir + "/tone.png", 64, kRed, kBlue));
+    std::vector<unsigned char> png = ReadBytes(dir + "/tone.png");
+    // The header holds; the compressed pixels fail their checksum, after
+    // the decoder has made the picture.
+    bool damaged = false;
+    for (size_t i = 8; i + 12 < png.size() && !damaged; ++i) {
+        if (memcmp(&png[i], "IDAT", 4) == 0) {
+            png[i + 6] ^= 0xFF;
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged);
+    WriteBytes(dir + "/damaged.png", png);
+    std::string path = dir + "/damaged.png";
+
+    remove(kLogFileName);
+    SetImageFailureHook(RecordFailure);
+    reported.clear();
+    RyDevILTexture texture;
+    texture.Load(path.c_str());
+    SetImageFailureHook(nullptr);
+    std::string log = ReadText(kLogFileName);
+    const std::string loading = "RyDevILTexture: Loading->" + path + "\n";
+    ASSERT_EQ(0u, log.find(loading)) << log;
+    EXPECT_EQ(loading.size(), log.find("ERROR: ")) << log;
+    EXPECT_EQ(log.size() - path.size() - 3, log.rfind(" " + path + "\r\n")) << log;
+    EXPECT_EQ(1u, reported.size());
+    EXPECT_EQ(1, TextureWidth(texture.textureName));
+    ilBindImage(texture.imageName);
+    EXPECT_EQ(1, ilGetInteger(IL_IMAGE_WIDTH)) << "the image is a fresh one";
 }

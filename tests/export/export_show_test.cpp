@@ -691,6 +691,42 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
             << line;
         Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
     }
+
+TEST_F(ExportShow, UnreadableImagesAreNamedOnceAndCountedAndTheExportGoesOn)
+{
+    // The generated show, but for two images: one whose header claims
+    // 60000 x 60000 pixels, one that is no picture at all. Each is loaded
+    // by two scenes.
+    std::string dir = MakeTempDir("images");
+    ASSERT_FALSE(dir.empty());
+    std::string data = SharedShowData() + "/data";
+    Shell("mkdir " + ShellQuote(dir + "/data") + " && ln -s " + ShellQuote(data) + "/* " + ShellQuote(dir + "/data") +
+          " && rm " + ShellQuote(dir + "/data/cloud.png") + " " + ShellQuote(dir + "/data/tyxlogo.jpg"));
+    std::vector<unsigned char> claims = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                         0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60, 8, 6, 0, 0, 0};
+    claims.resize(400, 0x5A);
+    WriteBytes(dir + "/data/cloud.png", claims);
+    WriteBytes(dir + "/data/tyxlogo.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+
+    std::string output;
+    ChildResult r = Vorlix(dir, "--export img.mp4 --fps 10 --size 320x180 --to 0.5 2>stderr.txt", &output);
+    std::string errors = ReadText(dir + "/stderr.txt");
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output << errors;
+    const std::string cloud = "vorlix: image ./data/cloud.png not read: image too large: 60000 x 60000";
+    const std::string logo =
+        "vorlix: image ./data/tyxlogo.jpg not read: cannot read the image size (not a JPEG file)\n";
+    EXPECT_NE(errors.find(cloud), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(cloud), errors.rfind(cloud)) << "said once\n" << errors;
+    EXPECT_NE(errors.find(logo), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(logo), errors.rfind(logo)) << "said once\n" << errors;
+    EXPECT_NE(output.find("img.mp4: 5 frames, 0.500 s of show time from 0.000 s; 2 images could not be read\n"),
+              std::string::npos)
+        << output;
+    std::string log = ReadText(dir + "/demo.log");
+    EXPECT_NE(log.find("ERROR: image too large: 60000 x 60000"), std::string::npos) << log;
+    auto streams = Probe(dir + "/img.mp4");
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0]["nb_read_frames"], "5");
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 
 // Helpers shared by the test areas.
 
-// A fresh empty directory under the test's working directory.
+// A fresh empty directory under the working directory, which is the test
+// program's own temporary folder (see test_main.cpp).
 std::string MakeTempDir(const std::string& stem);
 
 // Whole file as bytes / text; empty when missing.

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Reads an image file's own header for the size of what the decoder would
+// make of it, so that an image too large for the GL, or for memory, is
+// refused before anything is decoded. Needs no GL.
+
+// The formats whose size is read. A file of any other format is refused:
+// its size cannot be known before decoding.
+enum class ImageFormat { Unknown, Png, Jpeg, Bmp, Tga, Gif, Tiff, Psd, Dds, Pcx, Pnm };
+
+// Random access to the bytes of an open file, or of bytes in memory.
+class ImageBytes {
+public:
+    explicit ImageBytes(FILE* file);
+    explicit ImageBytes(const std::vector<unsigned char>& bytes);
+
+    // False when fewer than count bytes exist at offset.
+    bool Read(uint64_t offset, void* out, size_t count) const;
+
+private:
+    FILE* file;
+    const std::vector<unsigned char>* memory;
+};
+
+struct ImageSize {
+    ImageFormat format = ImageFormat::Unknown;
+    uint32_t width = 0;   // the first picture: the one that becomes the texture
+    uint32_t height = 0;
+    uint64_t pixels = 0;  // every picture the decoder makes: frames, pages, faces, slices
+    int components = 0;   // colour channels a JPEG's frame header names; 0 elsewhere
+    std::string problem;  // why the size could not be read; empty when it was
+};
+
+// The format is chosen by the name's extension (any case) as the decoder
+// chooses it, and by the content when the extension names none of these.
+ImageSize ReadImageSize(const char* name, const ImageBytes& bytes);
+
+// At most this many pixels, in all, are decoded from one file.
+extern const uint64_t kMaxImagePixels;
+
+// Why an image is not decoded (its size unread or too large for a texture
+// of at most maxSide a side, or colours it would show wrongly); empty when
+// it may be decoded.
+std::string ImageRefusal(const ImageSize& size, uint32_t maxSide);
