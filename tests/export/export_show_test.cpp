@@ -691,6 +691,7 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
             << line;
         Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
     }
+}
 
 TEST_F(ExportShow, UnreadableImagesAreNamedOnceAndCountedAndTheExportGoesOn)
 {
