@@ -32,6 +32,43 @@ const GLfloat kPlainSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 // A joined texture path is limited as the original system's formatter was.
 const size_t kMapPathSize = 1024;
 
+// Loads the maps the material names into its three slots (diffuse,
+// reflection, opacity); the opacity map is read first, so its log line comes
+// first. Returns the flags of the maps named.
+unsigned LoadMaterialMaps(const Lib3dsMaterial& material, const char* directory, RyDevILTexture* slots)
+{
+    RyDevILTexture& diffuseSlot = slots[0];
+    RyDevILTexture& reflectionSlot = slots[1];
+    RyDevILTexture& opacitySlot = slots[2];
+    unsigned flags = 0;
+    char mapPath[kMapPathSize];
+    if (material.opacity_map.name[0]) {
+        ResolveMapPath(directory, material.opacity_map.name, mapPath, sizeof mapPath);
+        flags |= RyModel3DS::kOpacityMap;
+        opacitySlot.blend = true;
+        opacitySlot.sphereMap = false;
+        opacitySlot.decal = false;
+        opacitySlot.Load(mapPath);
+    }
+    if (material.texture1_map.name[0]) {
+        ResolveMapPath(directory, material.texture1_map.name, mapPath, sizeof mapPath);
+        diffuseSlot.Load(mapPath);
+        flags |= RyModel3DS::kDiffuseMap;
+        diffuseSlot.decal = true;
+        diffuseSlot.blend = false;
+        diffuseSlot.sphereMap = false;
+    }
+    if (material.reflection_map.name[0]) {
+        ResolveMapPath(directory, material.reflection_map.name, mapPath, sizeof mapPath);
+        flags |= RyModel3DS::kReflectionMap;
+        reflectionSlot.LoadSphereMap(mapPath);
+        reflectionSlot.sphereMap = true;
+        reflectionSlot.decal = false;
+        reflectionSlot.blend = false;
+    }
+    return flags;
+}
+
 // A face naming a point past the point list would make the normals and the
 // arrays read and write out of bounds: such faces are left out of sound,
 // which then points at kept. The common case, where every face is sound,
@@ -269,36 +306,9 @@ void RyModel3DS::Load(const char* path)
         textureCount = 3 * materialCount;
     }
 
-    char mapPath[kMapPathSize];
     int index = 0;
     for (Lib3dsMaterial* material = file->materials; material; material = material->next, ++index) {
-        RyDevILTexture& diffuseSlot = textures[3 * index];
-        RyDevILTexture& reflectionSlot = textures[3 * index + 1];
-        RyDevILTexture& opacitySlot = textures[3 * index + 2];
-        if (material->opacity_map.name[0]) {
-            ResolveMapPath(directory, material->opacity_map.name, mapPath, sizeof mapPath);
-            mapFlags |= kOpacityMap;
-            opacitySlot.blend = true;
-            opacitySlot.sphereMap = false;
-            opacitySlot.decal = false;
-            opacitySlot.Load(mapPath);
-        }
-        if (material->texture1_map.name[0]) {
-            ResolveMapPath(directory, material->texture1_map.name, mapPath, sizeof mapPath);
-            diffuseSlot.Load(mapPath);
-            mapFlags |= kDiffuseMap;
-            diffuseSlot.decal = true;
-            diffuseSlot.blend = false;
-            diffuseSlot.sphereMap = false;
-        }
-        if (material->reflection_map.name[0]) {
-            ResolveMapPath(directory, material->reflection_map.name, mapPath, sizeof mapPath);
-            mapFlags |= kReflectionMap;
-            reflectionSlot.LoadSphereMap(mapPath);
-            reflectionSlot.sphereMap = true;
-            reflectionSlot.decal = false;
-            reflectionSlot.blend = false;
-        }
+        mapFlags |= LoadMaterialMaps(*material, directory, &textures[3 * index]);
         material->user.d = static_cast<uint16_t>(index);
     }
 
