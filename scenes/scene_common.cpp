@@ -41,6 +41,26 @@ void BeginLayers(RyDevILTexture& texture)
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+void DrawLayerStack(const LayerStack& stack)
+{
+    BeginLayers(*stack.texture);
+    static const float kT[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    glBegin(GL_QUADS);
+    for (int i = 0; i < stack.layers; ++i) {
+        float fi = float(i);
+        for (const LayerSet& set : stack.sets) {
+            float at = set.first - set.spacing * fi * stack.level;
+            for (int c = 0; c < 4; ++c) {
+                float v[3] = {set.corners[c][0], set.corners[c][1], set.corners[c][2]};
+                v[set.axis] = at + set.corners[c][set.axis];
+                glTexCoord2f(c < 2 ? set.scroll + 1.0f : set.scroll, kT[c]);
+                glVertex3f(v[0], v[1], v[2]);
+            }
+        }
+    }
+    glEnd();
+}
+
 void EndLayersWithModel(RyModel3DS& model, float time, unsigned pushMask)
 {
     glDisable(GL_BLEND);

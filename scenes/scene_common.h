@@ -34,6 +34,30 @@ void SetScreenView(double farPlane);
 // testing off and a white colour.
 void BeginLayers(RyDevILTexture& texture);
 
+// One set of a cloud or smoke stack: copies of one textured quad, layer i at
+// first - spacing * i * level along the set's axis. A corner's entry on that
+// axis is its offset from the layer's coordinate, so a quad may span it.
+struct LayerSet {
+    float scroll;        // texture s of the quad's far edge; the near edge has scroll + 1
+    int axis;            // 0, 1 or 2: the x, y or z the layers move along
+    float first;         // the axis coordinate of layer 0
+    float spacing;       // how far layer i moves per unit of level and per step of i
+    const float (*corners)[3]; // four x, y, z in drawing order: s + 1 for the first two, t 0, 1, 1, 0
+};
+
+// A stack: two sets of layers whose spacing follows the music, given by the
+// scene for one frame. Drawn in one batch of quads, layer i of the first set
+// and then of the second, multiplied into the cleared capture.
+struct LayerStack {
+    RyDevILTexture* texture;
+    float level; // the music level as the scene scales it
+    int layers;  // per set
+    LayerSet sets[2];
+};
+
+// BeginLayers with the stack's texture, then its quads.
+void DrawLayerStack(const LayerStack& stack);
+
 // And how it ends: blending off, depth testing on, a white colour, then the
 // model (which sets its own projection and camera) inside an attribute push
 // of the given mask.
