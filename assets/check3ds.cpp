@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 // The walk mirrors how lib3ds 1.3 reads a file: which chunks it descends
 // into, which fixed data precede their children, and every count it trusts.
 // Whatever lib3ds would read past, index with or loop on unchecked is refused
@@ -34,10 +36,6 @@ const uint16_t kNoParent = 65535;
 
 // lib3ds reads names into 64-byte buffers and gives up on longer ones.
 const size_t kNameBuffer = 64;
-
-// lib3ds_mesh_calculate_normals gathers the distinct normals around a point
-// in a fixed array of 128 on the stack, unchecked.
-const size_t kMaxSmoothedCornersPerPoint = 128;
 
 struct KfNode {
     uint16_t id = 0;
@@ -138,7 +136,7 @@ template <class Visit> bool Checker::Children(size_t begin, size_t end, Visit vi
         if (size < 6)
             return Fail(at, "chunk 0x%04X is shorter than its header (%u)", id, size);
         if (size > end - at)
-            return Fail(at, "chunk 0x%04X (%u bytes) runs past its parent", id, size);
+            return Fail(at, "chunk 0x%04X runs past its parent (%u bytes)", id, size);
         if (!visit(id, at + 6, at + size))
             return false;
         at += size;
@@ -287,7 +285,6 @@ bool Checker::TriObject(size_t begin, size_t end)
     uint32_t points = 0;
     uint32_t faces = 0;
     size_t faceData = 0;
-    size_t smoothData = 0; // 0 when the last face list has no smoothing groups
     bool ok = Children(begin, end, [&](uint16_t id, size_t b, size_t e) {
         size_t length = e - b;
         switch (id) {
@@ -313,7 +310,6 @@ bool Checker::TriObject(size_t begin, size_t end)
                 return Fail(b - 6, "%u faces do not fit in %zu bytes", count, length - 2);
             faces = count;
             faceData = b + 2;
-            smoothData = 0;
             if (count == 0)
                 return true; // lib3ds reads no sub-chunks of an empty face list
             return Children(faceData + size_t(count) * 8, e, [&](uint16_t sub, size_t sb, size_t se) {
@@ -321,7 +317,6 @@ bool Checker::TriObject(size_t begin, size_t end)
                     if (size_t(count) * 4 > se - sb)
                         return Fail(sb - 6, "smoothing groups of %u faces do not fit in %zu bytes",
                                     count, se - sb);
-                    smoothData = sb;
                     return true;
                 }
                 if (sub == kMatGroup) {
@@ -354,17 +349,12 @@ bool Checker::TriObject(size_t begin, size_t end)
         return false;
     if (faces == 0)
         return true;
-    std::vector<uint32_t> smoothedCorners(points, 0);
     for (uint32_t f = 0; f < faces; ++f) {
         size_t at = faceData + size_t(f) * 8;
-        bool smoothed = smoothData != 0 && U32(smoothData + size_t(f) * 4) != 0;
         for (int k = 0; k < 3; ++k) {
             uint16_t point = U16(at + 2 * k);
             if (point >= points)
                 return Fail(at + 2 * k, "face %u uses point %u of %u", f, point, points);
-            if (smoothed && ++smoothedCorners[point] > kMaxSmoothedCornersPerPoint)
-                return Fail(at + 2 * k, "point %u is shared by more than %zu smoothed faces", point,
-                            kMaxSmoothedCornersPerPoint);
         }
     }
     return true;
@@ -570,8 +560,10 @@ bool Check3dsFile(const char* path, char* reason, size_t reasonSize)
         reason[0] = '\0';
     FILE* file = fopen(path, "rb");
     if (!file) {
+        unsigned error = PlatformLastError();
+        PlatformRecordError(error);
         if (reasonSize > 0)
-            snprintf(reason, reasonSize, "cannot open the file");
+            PlatformErrorText(error, reason, reasonSize);
         return false;
     }
     std::vector<unsigned char> bytes;
@@ -580,11 +572,21 @@ bool Check3dsFile(const char* path, char* reason, size_t reasonSize)
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.insert(bytes.end(), buffer, buffer + got);
     bool readError = ferror(file) != 0;
+    unsigned error = PlatformLastError();
     fclose(file);
     if (readError) {
+        PlatformRecordError(error);
         if (reasonSize > 0)
-            snprintf(reason, reasonSize, "cannot read the file");
+            PlatformErrorText(error, reason, reasonSize);
         return false;
     }
-    return Check3dsBytes(bytes.data(), bytes.size(), reason, reasonSize);
+    // Walked with room for the whole reason, whatever the caller's room:
+    // the fatal message that follows says why.
+    char own[512];
+    bool ok = Check3dsBytes(bytes.data(), bytes.size(), own, sizeof own);
+    if (reasonSize > 0)
+        snprintf(reason, reasonSize, "%s", own);
+    if (!ok)
+        PlatformRecordFailure(own);
+    return ok;
 }

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "assets/check3ds.h"
+#include "assets/model3ds_normals.h"
 #include "assets/model_paths.h"
 #include "assets/texture.h"
+#include "platform/platform.h"
 #include "shell/log.h"
 
 namespace {
@@ -68,8 +70,11 @@ void RyModel3DS::Load(const char* path)
     // lib3ds trusts every count and index in the file; a damaged file would
     // crash or hang inside it, so it only sees files the chunk walk accepts.
     char reason[256];
-    if (Check3dsFile(path, reason, sizeof reason))
+    if (Check3dsFile(path, reason, sizeof reason)) {
         file = lib3ds_file_load(path);
+        if (!file)
+            PlatformRecordFailure("lib3ds could not read the file");
+    }
     if (!file)
         Fatal("RyModel3DS: Error loading %s\n", path);
 
@@ -78,6 +83,7 @@ void RyModel3DS::Load(const char* path)
     if (!file->cameras) {
         lib3ds_file_free(file);
         file = nullptr;
+        PlatformRecordFailure("the file holds no camera");
         Fatal("RyModel3DS: No Camera found.\n", nullptr);
     }
     cameraName = file->cameras->name;
@@ -167,8 +173,8 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
     const unsigned pointCount = mesh->points;
     const unsigned faceCount = mesh->faces;
 
-    // A face naming a point past the point list would make lib3ds and the
-    // arrays below read and write out of bounds: such faces are left out.
+    // A face naming a point past the point list would make the normals and
+    // the arrays below read and write out of bounds: such faces are left out.
     // The common case, where every face is sound, uses the mesh as it is.
     bool allSound = true;
     for (unsigned f = 0; f < faceCount && allSound; ++f) {
@@ -190,8 +196,7 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
     const Lib3dsFace* faces = sound.faceL;
 
     std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(drawnFaces));
-    if (drawnFaces > 0)
-        lib3ds_mesh_calculate_normals(&sound, faceNormals.data());
+    CalculateSmoothedNormals(sound, faceNormals.data());
 
     // Material scan: state is set only where the material changes; nothing
     // is drawn until the scan is over, so the last change is what is drawn.
@@ -311,11 +316,9 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
 
 void RyModel3DS::Render(float time)
 {
-    if (!file)
-        return;
-    Lib3dsNode* cameraNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
-    Lib3dsNode* targetNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
-    if (!cameraNode || !targetNode)
+    Lib3dsNode* cameraNode = nullptr;
+    Lib3dsNode* targetNode = nullptr;
+    if (!FindCameraNodes(&cameraNode, &targetNode))
         return;
 
     glLoadIdentity();
@@ -366,6 +369,28 @@ void RyModel3DS::Render(float time)
 
     // The clock moves after drawing: each call shows the pose the previous
     // call evaluated.
+    StepClock(time);
+}
+
+void RyModel3DS::AdvanceClock(float time)
+{
+    Lib3dsNode* cameraNode = nullptr;
+    Lib3dsNode* targetNode = nullptr;
+    if (FindCameraNodes(&cameraNode, &targetNode))
+        StepClock(time);
+}
+
+bool RyModel3DS::FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode)
+{
+    if (!file)
+        return false;
+    *cameraNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_CAMERA_NODE);
+    *targetNode = lib3ds_file_node_by_name(file, cameraName, LIB3DS_TARGET_NODE);
+    return *cameraNode && *targetNode;
+}
+
+void RyModel3DS::StepClock(float time)
+{
     float dt = time - lastTime;
     lastTime = time;
     frame = StepModelClock(frame, dt, framesPerSecond, startFrame, endFrame);

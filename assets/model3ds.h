@@ -22,6 +22,10 @@ public:
     void SelectCamera(int index);
     // Draws the scene through the selected camera, then moves the clock.
     void Render(float time);
+    // Moves the clock to time as Render does, without drawing: the same
+    // step, wrap and pose, and likewise only once the selected camera has
+    // its keyframer nodes.
+    void AdvanceClock(float time);
     // Draws one keyframer node and its descendants (used by Render).
     void DrawNode(Lib3dsNode* node);
 
@@ -41,4 +45,10 @@ public:
     static const unsigned kOpacityMap = 0x001;
     static const unsigned kDiffuseMap = 0x010;
     static const unsigned kReflectionMap = 0x100;
+
+private:
+    // The selected camera's keyframer nodes; false when either is missing
+    // (the clock then stands still).
+    bool FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode);
+    void StepClock(float time);
 };

@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 
 #include "audio/stream_mixer.h"
+#include "platform/platform.h"
 
 struct FSOUND_STREAM {
     explicit FSOUND_STREAM(int outputRate) : mixer(outputRate) {}
@@ -252,8 +253,10 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
 {
     if (layer.initialised)
         FSOUND_Close();
-    if (mixrate < 4000 || mixrate > 192000)
+    if (mixrate < 4000 || mixrate > 192000) {
+        PlatformRecordFailure("mixing rate out of range");
         return 0;
+    }
     layer.rate = mixrate;
     layer.nonRealtime = layer.nonRealtimeWanted;
     if (layer.nonRealtime) {
@@ -262,8 +265,10 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
         layer.driverName = "nonrealtime";
         layer.paced = false;
     } else {
-        if (!OpenDevice(nullptr, mixrate) && !OpenDevice("dummy", mixrate))
+        if (!OpenDevice(nullptr, mixrate) && !OpenDevice("dummy", mixrate)) {
+            PlatformRecordFailure(SDL_GetError());
             return 0;
+        }
         const char* name = SDL_GetCurrentAudioDriver();
         layer.driverName = name ? name : "";
         layer.paced = layer.driverName == "dummy";

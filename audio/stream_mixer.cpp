@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include <SDL2/SDL_audio.h>
+#include <SDL2/SDL_error.h>
+
+#include "platform/platform.h"
 
 // Frames decoded per vorbisfile read.
 static const int kDecodeChunk = 1024;
@@ -31,6 +34,7 @@ OggDecoder::OpenResult StreamMixer::Open(const char* path)
     converter = SDL_NewAudioStream(AUDIO_F32SYS, Uint8(decoder.Channels()), decoder.SampleRate(),
                                    AUDIO_F32SYS, 2, outputRate);
     if (!converter) {
+        PlatformRecordFailure(SDL_GetError());
         decoder.Close();
         return OggDecoder::OpenResult::NotVorbis; // a layout we cannot play
     }

@@ -14,6 +14,17 @@ unsigned PlatformLastError();
 // The system's text for an error code, written into out (always terminated).
 void PlatformErrorText(unsigned code, char* out, size_t size);
 
+// The reason for the last failure, for the fatal message: recorded where a
+// call fails, by whichever thread runs it (the music is opened on a thread
+// of its own), either as the system's text for that call's error code or in
+// the caller's own words. One line; each record replaces the one before.
+// Only failures the program cannot go on from are recorded.
+void PlatformRecordError(unsigned code);
+void PlatformRecordFailure(const char* reason);
+// The last recorded reason (always terminated); when none was recorded, the
+// system's text for the calling thread's last error.
+void PlatformFailureReason(char* out, size_t size);
+
 // Ends the process at once with the given code: no static destructors, no
 // atexit handlers.
 [[noreturn]] void PlatformExitNow(int code);

@@ -26,6 +26,11 @@ void CScene01::Render(float time, RyGlowPass*)
     RenderModelOnly(scene01Model, time);
 }
 
+RyModel3DS& CScene01::AnimatedModel()
+{
+    return scene01Model;
+}
+
 void CScene01::Overlay(float time)
 {
     FlashOverlay(flashTrack, time - startTime);

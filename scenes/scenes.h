@@ -36,6 +36,7 @@ public:
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    RyModel3DS& AnimatedModel() override;
 
     RyKeyTrack flashTrack;
 };
@@ -47,6 +48,7 @@ public:
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyModel3DS sceneModel;
     RyDevILTexture smokeTexture;
@@ -71,6 +73,7 @@ public:
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
     RyModel3DS sceneModel;
@@ -84,6 +87,7 @@ public:
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
     RyModel3DS sceneModel;
@@ -98,6 +102,7 @@ public:
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
     RyModel3DS sceneModel;
@@ -111,6 +116,7 @@ public:
     void Overlay(float time) override;
     bool Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
     RyModel3DS sceneModel;

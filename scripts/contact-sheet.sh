@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes docs/contact-sheet.png: plays the generated show once under Xvfb,
 # holding F1 in the middle of each scene, and lays one frame of each of the
-# eight scenes out in a labelled 4 x 2 grid. Takes about three minutes.
+# eight scenes out in a labelled 4 x 2 grid. Takes about three minutes. F1 is
+# held three seconds per scene, so that a frame lands in each hold even when
+# frames are slow.
 #
 # Usage: contact-sheet.sh [OUT.png]   (default docs/contact-sheet.png)
 set -euo pipefail
@@ -20,7 +22,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 build/vorlix-data make "$work/data"
 VORLIX_BIN="$root/build/vorlix" VORLIX_BINARY_DIR="$root/build" \
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash scripts/capture-show.sh "$work" | tee "$work/run.txt"
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash scripts/capture-show.sh "$work" 3.0 | tee "$work/run.txt"
 grep -qx 'exit 0' "$work/run.txt" || { echo "contact-sheet: the show did not end cleanly" >&2; exit 1; }
 
 # For each scene, the last frame written during its hold (the key may go
@@ -42,6 +44,6 @@ done < <(awk '$1 == "hold" { print $2, $3, $4 }' "$work/run.txt")
 
 mkdir -p "$(dirname "$out")"
 # A 256-colour palette keeps the sheet well under a megabyte.
-montage "${thumbs[@]}" -tile 4x2 -geometry +6+6 -background white -pointsize 18 \
+montage "${thumbs[@]}" -tile 4x2 -geometry +6+6 -background white -font DejaVu-Sans -pointsize 18 \
   -colors 256 -strip "PNG8:$out"
 echo "contact-sheet: wrote $out ($(stat -c %s "$out") bytes)"

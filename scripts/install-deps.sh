@@ -8,8 +8,8 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   ca-certificates cmake g++ make pkg-config \
-  libglfw3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev \
+  libglfw3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev libxfixes-dev \
   libdevil-dev lib3ds-dev libvorbis-dev libsdl2-dev \
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
   libgtest-dev libbenchmark-dev \
-  xvfb xauth libgl1-mesa-dri xfonts-base x11-utils xdotool imagemagick ffmpeg
+  xvfb xauth libgl1-mesa-dri xfonts-base fonts-dejavu-core x11-utils xdotool imagemagick ffmpeg

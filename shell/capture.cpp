@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/window.h"
+
 int captureCount = 0;
 
 static void Put16(uint8_t* p, uint16_t v)
@@ -19,9 +21,14 @@ static void Put32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
+size_t BmpRowBytes(int width)
+{
+    return (size_t(width) * 3 + 3) & ~size_t(3);
+}
+
 void BuildBmpHeader(uint8_t header[kBmpHeaderBytes], int width, int height)
 {
-    uint32_t imageBytes = uint32_t(width) * uint32_t(height) * 3u;
+    uint32_t imageBytes = uint32_t(BmpRowBytes(width) * size_t(height));
     Put16(header + 0, 0x4D42);                          // "BM"
     Put32(header + 2, imageBytes + uint32_t(kBmpHeaderBytes));
     Put16(header + 6, 0);
@@ -40,20 +47,26 @@ void BuildBmpHeader(uint8_t header[kBmpHeaderBytes], int width, int height)
     Put32(header + 50, 0);
 }
 
-void CaptureFrameWith(void (*readPixels)(unsigned char* buffer))
+void CaptureFrameWith(int width, int height, void (*readPixels)(unsigned char* buffer, int width, int height))
 {
-    unsigned char* pixels = static_cast<unsigned char*>(malloc(kCapturePixelBytes));
+    if (width <= 0 || height <= 0) {
+        captureCount += 1; // no framebuffer: nothing to read
+        return;
+    }
+    size_t pixelBytes = BmpRowBytes(width) * size_t(height);
+    // Zeroed: the readback leaves a row's padding bytes as they are.
+    unsigned char* pixels = static_cast<unsigned char*>(calloc(pixelBytes, 1));
     char name[256];
     snprintf(name, sizeof name, "./capture/a%08d.bmp", captureCount);
     // The folder is not created: without it nothing is written for this frame.
     FILE* file = fopen(name, "wb");
     if (pixels && file) {
-        readPixels(pixels);
+        readPixels(pixels, width, height);
         uint8_t header[kBmpHeaderBytes];
-        BuildBmpHeader(header, kCaptureWidth, kCaptureHeight);
+        BuildBmpHeader(header, width, height);
         fwrite(header, 1, 14, file);
         fwrite(header + 14, 1, 40, file);
-        fwrite(pixels, 1, kCapturePixelBytes, file);
+        fwrite(pixels, 1, pixelBytes, file);
         fflush(file);
     }
     if (file)
@@ -63,16 +76,22 @@ void CaptureFrameWith(void (*readPixels)(unsigned char* buffer))
     captureCount += 1;
 }
 
-static void ReadBackBuffer(unsigned char* buffer)
+static void ReadBackBuffer(unsigned char* buffer, int width, int height)
 {
-    // With the default pack alignment of 4 and 5760-byte rows, the rows come
-    // tightly packed and bottom first: the BMP layout as it is.
-    glReadPixels(0, 0, kCaptureWidth, kCaptureHeight, GL_BGR, GL_UNSIGNED_BYTE, buffer);
+    // At a pack alignment of 4 the rows come padded to four bytes and bottom
+    // first: the BMP layout as it is (1920-pixel rows need no padding).
+    // Image loading leaves the alignment at 1, so it is set for each read.
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, buffer);
 }
 
 void CaptureFrame()
 {
+    // A window smaller than the show's 1920 x 1080 is read at its own size:
+    // a read past its edges would leave the buffer unfilled.
+    int width = 0, height = 0;
+    WindowFramebufferSize(&width, &height);
     glFlush();
     glReadBuffer(GL_BACK);
-    CaptureFrameWith(ReadBackBuffer);
+    CaptureFrameWith(width, height, ReadBackBuffer);
 }

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Frame capture: while F1 is held, every frame is written as an uncompressed
-// 24-bit BMP "./capture/a%08d.bmp", numbered from 0 for each run.
+// 24-bit BMP "./capture/a%08d.bmp", numbered from 0 for each run, at the
+// size of the window's framebuffer (1920 x 1080 fullscreen).
 
 constexpr int kCaptureWidth = 1920;
 constexpr int kCaptureHeight = 1080;
@@ -15,13 +16,19 @@ constexpr size_t kCaptureFileBytes = kCapturePixelBytes + kBmpHeaderBytes; // 6,
 // Number in the next capture's file name; advances on every attempt.
 extern int captureCount;
 
+// Bytes in one BMP row: three per pixel, padded to a multiple of four. A
+// readback at a pack alignment of 4 gives rows of this length.
+size_t BmpRowBytes(int width);
+
 // Fills the 14-byte file header and the 40-byte info header of a bottom-up
 // 24-bit BMP of the given size.
 void BuildBmpHeader(uint8_t header[kBmpHeaderBytes], int width, int height);
 
-// The capture with the pixel source left open: readPixels fills a buffer of
-// kCapturePixelBytes, bottom row first, blue-green-red. No GL needed.
-void CaptureFrameWith(void (*readPixels)(unsigned char* buffer));
+// The capture with the pixel source left open: readPixels fills a zeroed
+// buffer of BmpRowBytes(width) * height bytes, bottom row first,
+// blue-green-red. No GL needed.
+void CaptureFrameWith(int width, int height, void (*readPixels)(unsigned char* buffer, int width, int height));
 
-// Reads the back buffer (called after the swap) and writes the next file.
+// Reads the back buffer (called after the swap) at the size of the
+// window's framebuffer and writes the next file.
 void CaptureFrame();

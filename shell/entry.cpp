@@ -28,10 +28,12 @@ void FitPictureToWindow()
     glViewport(x, y, w, h);
 }
 
-// Starting later than the beginning: every sync point before the start
-// position is handled as a full run would, one per frame at its own time,
-// without drawing; then the music moves to the start. False when the show
-// ended on the way.
+// Starting later than the beginning: every sync point up to the start
+// position is handled as a fast full run would, at its own time (points at
+// one offset fire together, so they share a frame), without drawing; the
+// current scene's frames since it started are replayed at 60 frames per
+// second; then the music moves to the start. False when the show ended on
+// the way.
 bool StartLate(double from)
 {
     int rate = FSOUND_Stream_GetSampleRate(musicStream.stream);
@@ -43,27 +45,40 @@ bool StartLate(double from)
     SetShowClock(&clock);
     bool running = demo.Advance(); // the first frame
     double sceneSince = 0.0;
-    for (uint32_t i = 0; running && i < demo.syncCount && demo.syncPoints[i].offset < startFrame; ++i) {
-        int scene = demo.sceneIndex;
-        clock.seconds = double(demo.syncPoints[i].offset) / rate;
-        RyDemo::OnSync(musicStream.stream, demo.syncPoints[i].name, 0, nullptr);
-        running = demo.Advance();
-        if (demo.sceneIndex != scene)
-            sceneSince = clock.seconds;
-    }
-    SetShowClock(nullptr);
-    // The current scene's overlay at the pace of a fast live run, so that its
-    // fades are where a full run has them.
+    uint32_t next = 0; // the first point not yet handled
+    // Handles the points whose offsets lie before limit, those of one
+    // offset together.
+    auto handleUpTo = [&](uint64_t limit) {
+        while (running && next < demo.syncCount && demo.syncPoints[next].offset < limit) {
+            uint32_t offset = demo.syncPoints[next].offset;
+            int scene = demo.sceneIndex;
+            clock.seconds = double(offset) / rate;
+            for (; next < demo.syncCount && demo.syncPoints[next].offset == offset; ++next)
+                RyDemo::OnSync(musicStream.stream, demo.syncPoints[next].name, 0, nullptr);
+            running = demo.Advance();
+            if (demo.sceneIndex != scene)
+                sceneSince = clock.seconds;
+        }
+    };
+    handleUpTo(startFrame);
+    // The current scene's frames at the pace of a fast live run, so that its
+    // fades and its model stand where a full run has them.
     const double step = 1.0 / 60.0;
     for (double t = sceneSince; running && t < ms / 1000.0; t += step)
-        demo.ReplayOverlay(float(t));
-    if (running)
-        PrimeComposite();
+        demo.ReplayFrame(float(t));
+    // Points exactly at the start belong to the first frame: handled here,
+    // so the start is logged with the scene they start.
+    uint32_t atStart = next;
+    handleUpTo(startFrame + 1);
+    SetShowClock(nullptr);
     if (!running) {
         Log("Start at %.3f s: the show has ended before it\n", from);
         return false;
     }
+    PrimeComposite();
     FSOUND_Stream_SetTime(musicStream.stream, ms);
+    // From there the music reports the points at the start once more.
+    demo.ResumeReportsAt(int32_t(atStart));
     LogStartState(ms / 1000.0);
     return true;
 }
@@ -116,7 +131,7 @@ int RunLive(const Options& options)
         WindowSwapBuffers();
         if (WindowKeyDown(kKeyF1))
             CaptureFrame();
-    } while (!WindowKeyDown(kKeyEscape) && WindowIsOpen());
+    } while (!WindowEscapePressed() && WindowIsOpen());
 
     WindowTerminate();
     return 0;
@@ -142,10 +157,19 @@ int RunShow(int argc, char** argv)
         break;
     }
 
+    if (!options.exportPath.empty() && !CheckExportTarget(options.exportPath, kDataFolder, &error)) {
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 2;
+    }
+
     // Times are checked against the music before anything is opened. An
     // unreadable music file is left to the loader, which says so.
     double musicSeconds = 0.0;
     bool knownLength = MusicLength(kMusicPath, &musicSeconds);
+    if (!options.exportPath.empty() && knownLength && musicSeconds <= 0.0) {
+        fprintf(stderr, "vorlix: nothing to export: %s holds no sound, only its headers\n", kMusicPath);
+        return 1;
+    }
     if (knownLength && !CheckAgainstMusic(options, musicSeconds, &error)) {
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;

@@ -2,12 +2,15 @@
 
 #include <GL/glew.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "shell/log.h"
 #include "shell/show_clock.h"
 #include "shell/startup.h"
+#include "shell/stop_signals.h"
 #include "shell/video_writer.h"
 #include "shell/window.h"
 
@@ -52,7 +56,10 @@ public:
         printf("%sframe %lld/%lld  show %.2f s  %.1f fps  left %lld:%02lld%s", terminal ? "\r" : "",
                static_cast<long long>(done), static_cast<long long>(total), showTime, rate,
                static_cast<long long>(left / 60), static_cast<long long>(left % 60), terminal ? "   " : "\n");
-        fflush(stdout);
+        // Standard output closed by its reader: stop as SIGPIPE would have
+        // stopped us, also when that signal is ignored.
+        if (fflush(stdout) != 0 && errno == EPIPE)
+            RequestStop(SIGPIPE);
     }
 
     void End()
@@ -67,12 +74,6 @@ private:
     bool terminal;
     std::chrono::steady_clock::time_point start;
 };
-
-// The first frame at or after a time: frame k shows time k / fps.
-int64_t FrameAtOrAfter(double seconds, int fps)
-{
-    return int64_t(std::ceil(seconds * fps - 1e-9));
-}
 
 // The frame at which the show ends by itself ("finish" or "endproduct"),
 // for the progress line's total; the show's own handling decides the end.
@@ -104,12 +105,28 @@ int Fail(const std::string& message)
     return 1;
 }
 
+// Asked to stop before the end: the unfinished video goes, a file already
+// at the target stays as it was; the exit code is the shell's for a death
+// by that signal.
+int Stopped(VideoWriter* writer, const std::string& target)
+{
+    int signalNumber = StopSignal();
+    writer->Abandon();
+    struct stat st;
+    bool kept = lstat(target.c_str(), &st) == 0;
+    fprintf(stderr, "vorlix: export stopped by %s: the unfinished video is removed and %s %s\n",
+            StopSignalName(signalNumber), target.c_str(), kept ? "is left as it was" : "was not written");
+    WindowTerminate();
+    return 128 + signalNumber;
+}
+
 } // namespace
 
 int RunExport(const Options& options, double musicSeconds)
 {
     // Loading failures end the export with a message and a non-zero code.
     SetFatalEcho(1);
+    CatchStopSignals();
     WindowInit();
     PlatformDeleteFile(kLogFileName);
 
@@ -149,11 +166,14 @@ int RunExport(const Options& options, double musicSeconds)
 
     VideoWriter writer;
     std::string error;
+    if (StopSignal())
+        return Stopped(&writer, options.exportPath);
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,
                      &error))
         return Fail(error);
 
-    // glReadPixels pads each row to the pack alignment of 4.
+    // glReadPixels pads each row to the pack alignment of 4, set before
+    // each readback (image loading leaves it at 1).
     const int stride = (options.width * 3 + 3) & ~3;
     std::vector<unsigned char> pixels(size_t(stride) * size_t(options.height));
     std::vector<float> audio;
@@ -161,22 +181,26 @@ int RunExport(const Options& options, double musicSeconds)
 
     int64_t written = 0;
     int64_t sceneSince = 0; // first frame of the current scene while catching up
-    for (int64_t k = 0; k < last && !showEnded; ++k) {
+    for (int64_t k = 0; k < last && !showEnded && !StopSignal(); ++k) {
         clock.frame = k;
         stepper.BeginFrame(k, k >= first ? &audio : nullptr);
-        if (k < first) {
-            // Before the range: the timeline moves as in a full run, undrawn.
+        if (k <= first && first > 0) {
+            if (k == first) {
+                // The current scene's skipped frames without their render,
+                // so that its fades and its model stand where a full run
+                // leaves them.
+                for (int64_t j = sceneSince; j < first; ++j)
+                    demo.ReplayFrame(float(double(j) / fps));
+            }
+            // Before the range the timeline moves as in a full run, undrawn;
+            // the first frame's own points are handled here too, so that
+            // the start is logged with the scene they start.
             int scene = demo.sceneIndex;
             demo.Advance();
             if (demo.sceneIndex != scene)
                 sceneSince = k;
-            continue;
-        }
-        if (k == first && first > 0) {
-            // The current scene's overlays of those frames, so that its fades
-            // stand where a full run leaves them.
-            for (int64_t j = sceneSince; j < first && !showEnded; ++j)
-                demo.ReplayOverlay(float(double(j) / fps));
+            if (k < first || showEnded)
+                continue;
             PrimeComposite();
             LogStartState(clock.Now());
         }
@@ -185,6 +209,7 @@ int RunExport(const Options& options, double musicSeconds)
         demo.Frame();
         if (showEnded)
             break; // the frame that ends the show draws nothing
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, options.width, options.height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
         if (!writer.AddFrame(pixels.data(), stride, true) || !writer.AddAudio(audio.data(), int(audio.size() / 2)))
@@ -194,6 +219,8 @@ int RunExport(const Options& options, double musicSeconds)
     }
     progress.End();
 
+    if (StopSignal())
+        return Stopped(&writer, options.exportPath);
     if (written == 0)
         return Fail("nothing to export: the show has ended before the first frame of the range");
     if (!writer.Finish(&error))

@@ -39,10 +39,10 @@ void Log(const char* format, ...)
 
 void Fatal(const char* format, const char* argument)
 {
-    // Read the error before the log file is touched: opening it may change it.
-    unsigned code = PlatformLastError();
+    // The reason recorded where the failure happened; read before the log
+    // file is touched, since opening it may change the system's error.
     char systemText[512];
-    PlatformErrorText(code, systemText, sizeof systemText);
+    PlatformFailureReason(systemText, sizeof systemText);
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -6,9 +6,9 @@
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs the reason (format filled with the one argument, which may be null
-// when format has no placeholder), then the system's text for the error that
-// was current on entry, then ends the process with exit code 0 without
-// running static destructors.
+// when format has no placeholder), then the reason the failing call recorded
+// (the system's text for the error that was current on entry when none was),
+// then ends the process with exit code 0 without running static destructors.
 [[noreturn]] void Fatal(const char* format, const char* argument);
 
 // For the offline export: Fatal also writes its reason to the standard

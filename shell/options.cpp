@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include "shell/show_clock.h"
 
 namespace {
 
@@ -146,6 +150,14 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
         *error = "--from must come before --to";
         return OptionsResult::Error;
     }
+    if (exporting && options->hasFrom && options->hasTo &&
+        FrameAtOrAfter(options->from, options->fps) >= FrameAtOrAfter(options->to, options->fps)) {
+        char text[200];
+        snprintf(text, sizeof text, "no frame falls between --from %.3f and --to %.3f at %d fps (one every %.3f s)",
+                 options->from, options->to, options->fps, 1.0 / options->fps);
+        *error = text;
+        return OptionsResult::Error;
+    }
     return OptionsResult::Run;
 }
 
@@ -160,6 +172,76 @@ bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string*
         snprintf(text, sizeof text, "--to %.3f is past the end of the music (%.3f s)", options.to, musicSeconds);
         return Fail(error, text);
     }
+    if (!options.exportPath.empty() && options.hasFrom &&
+        FrameAtOrAfter(options.from, options.fps) >= FrameAtOrAfter(musicSeconds, options.fps)) {
+        snprintf(text, sizeof text, "no frame falls between --from %.3f and the end of the music (%.3f s) at %d fps",
+                 options.from, musicSeconds, options.fps);
+        return Fail(error, text);
+    }
+    return true;
+}
+
+namespace {
+
+const char* KindOfFile(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// The path with every link and ".." resolved. A name that does not exist
+// yet keeps its place under the deepest part that does.
+bool Resolve(const std::string& path, std::string* resolved)
+{
+    std::string head = path, tail;
+    char buffer[PATH_MAX];
+    while (!realpath(head.c_str(), buffer)) {
+        if (errno != ENOENT)
+            return false;
+        size_t slash = head.rfind('/');
+        std::string last = slash == std::string::npos ? head : head.substr(slash + 1);
+        tail = tail.empty() ? last : last + "/" + tail;
+        head = slash == std::string::npos ? "." : slash == 0 ? "/" : head.substr(0, slash);
+    }
+    *resolved = buffer;
+    if (!tail.empty())
+        *resolved += (resolved->back() == '/' ? "" : "/") + tail;
+    return true;
+}
+
+bool Inside(const std::string& path, const std::string& folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+} // namespace
+
+bool CheckExportTarget(const std::string& path, const char* dataFolder, std::string* error)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Fail(error, "--export: '" + path + "' is " + KindOfFile(st.st_mode) +
+                               ", not a regular file: it will not be replaced");
+    char data[PATH_MAX];
+    std::string target;
+    if (!realpath(dataFolder, data) || !Resolve(path, &target))
+        return true; // no data folder to protect, or a path the writer will refuse
+    if (Inside(target, data))
+        return Fail(error, "--export: '" + path + "' is inside the show's data folder (" + dataFolder +
+                               "): the export does not write there");
     return true;
 }
 

@@ -34,6 +34,12 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
 // Checks --from and --to against the music's length in seconds.
 bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string* error);
 
+// Refuses an --export target that finishing the export would wrongly
+// replace: one that exists and is not a regular file (the name itself, a
+// symbolic link not followed), or one inside dataFolder, where the show
+// reads its files (compared by resolved paths, so any spelling counts).
+bool CheckExportTarget(const std::string& path, const char* dataFolder, std::string* error);
+
 // Usage text for --help.
 const char* UsageText();
 

@@ -1,5 +1,7 @@
 #include "shell/show_clock.h"
 
+#include <cmath>
+
 #include "shell/window.h"
 
 namespace {
@@ -10,6 +12,11 @@ ShowClock* current = &liveClock;
 double LiveClock::Now()
 {
     return WindowGetTime();
+}
+
+int64_t FrameAtOrAfter(double seconds, int fps)
+{
+    return int64_t(std::ceil(seconds * fps - 1e-9));
 }
 
 void SetShowClock(ShowClock* clock)

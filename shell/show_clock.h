@@ -26,6 +26,9 @@ public:
     int64_t frame;
 };
 
+// The first frame at or after a time: frame k shows time k / fps.
+int64_t FrameAtOrAfter(double seconds, int fps);
+
 // A clock that stands where it is put (catching up to a start time).
 class SetClock : public ShowClock {
 public:

@@ -14,12 +14,16 @@
 
 const char* const kSyncFile = "./data/syncpoints.rys";
 const char* const kMusicPath = "./data/melva.ogg";
+const char* const kDataFolder = "./data";
 
 bool StartGl(ExtensionReport report)
 {
     GLenum result = glewInit();
-    if (result != GLEW_OK)
-        Fatal("Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
+    if (result != GLEW_OK) {
+        const char* reason = reinterpret_cast<const char*>(glewGetErrorString(result));
+        PlatformRecordFailure(reason);
+        Fatal("Error: %s\n", reason);
+    }
     // Multitexture is tested first, so a machine missing both hears of one.
     const char* missing = nullptr;
     if (!GLEW_ARB_multitexture)
@@ -66,7 +70,7 @@ bool MusicLength(const char* path, double* seconds)
         return false;
     double total = ov_time_total(&file, -1);
     ov_clear(&file);
-    if (total <= 0.0)
+    if (total < 0.0)
         return false;
     *seconds = total;
     return true;

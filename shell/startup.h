@@ -20,7 +20,8 @@ void StartImages();
 // The global GL state every frame starts from.
 void SetGlobalGlState();
 
-// Length of an Ogg Vorbis file in seconds; false when it cannot be read.
+// Length of an Ogg Vorbis file in seconds (0 when it holds only its
+// headers); false when it cannot be read.
 bool MusicLength(const char* path, double* seconds);
 
 // Sample rate of an Ogg Vorbis file; 0 when it cannot be read.
@@ -37,3 +38,5 @@ void PrimeComposite();
 
 extern const char* const kSyncFile;
 extern const char* const kMusicPath;
+// Where the show reads every file from; the export never writes into it.
+extern const char* const kDataFolder;

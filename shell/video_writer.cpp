@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,6 +37,80 @@ std::string AvError(int code)
     return text;
 }
 
+// Bytes the muxer gathers before each write to the file.
+const int kFileBufferBytes = 64 * 1024;
+
+// Letters for the temporary name; random so that a taken name is rare,
+// though creating the file exclusively is what keeps two exports apart.
+std::string RandomLetters(size_t count)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned serial = 0;
+    unsigned char bytes[16] = {0};
+    count = count < sizeof bytes ? count : sizeof bytes;
+    if (getrandom(bytes, count, GRND_NONBLOCK) != ssize_t(count)) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t mix = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^ (uint64_t(getpid()) << 40) ^
+                       uint64_t(++serial) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = 0; i < count; ++i) {
+            mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+            bytes[i] = (unsigned char)(mix >> 56);
+        }
+    }
+    std::string letters;
+    for (size_t i = 0; i < count; ++i)
+        letters += kLetters[bytes[i] % (sizeof kLetters - 1)];
+    return letters;
+}
+
+// Creates a new file beside finalPath under a name no other file has: a
+// fixed short length whatever the final name is, so any name the folder
+// takes works. The descriptor, or -1 with errno set.
+int CreateBeside(const std::string& finalPath, std::string* path)
+{
+    size_t slash = finalPath.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + ".vorlix-" + RandomLetters(8) + ".partial";
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            *path = name;
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1; // errno is EEXIST
+}
+
+// The muxer's output: our own descriptor, so the file written is the one
+// created above and no other.
+int WriteToFile(void* opaque, uint8_t* data, int size)
+{
+    int fd = *static_cast<int*>(opaque);
+    int left = size;
+    while (left > 0) {
+        ssize_t n = write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return AVERROR(errno);
+        data += n;
+        left -= int(n);
+    }
+    return size;
+}
+
+int64_t SeekInFile(void* opaque, int64_t offset, int whence)
+{
+    int fd = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    off_t at = lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
 } // namespace
 
 struct VideoWriter::Encoding {
@@ -44,6 +123,8 @@ struct VideoWriter::Encoding {
     AVFrame* picture = nullptr;
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
+    AVIOContext* file = nullptr;
+    int fd = -1;
     bool fileCreated = false;
     int64_t videoPts = 0;
     int64_t audioPts = 0;   // samples sent to the audio encoder
@@ -54,10 +135,16 @@ VideoWriter::VideoWriter() : videoEncoder("libx264"), audioEncoder("aac"), prese
 
 VideoWriter::~VideoWriter()
 {
-    if (opened) {
-        StopWorker();
-        Cleanup(false);
-    }
+    Abandon();
+}
+
+void VideoWriter::Abandon()
+{
+    if (!opened)
+        return;
+    StopWorker();
+    Cleanup(false);
+    opened = false;
 }
 
 void VideoWriter::UseEncoders(const char* video, const char* audio)
@@ -70,14 +157,6 @@ void VideoWriter::UseQuality(const char* speed, int rateFactor)
 {
     preset = speed ? speed : kPreset;
     crf = rateFactor;
-}
-
-std::string VideoWriter::PartialPath(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".partial";
 }
 
 bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, int audioChannels,
@@ -103,7 +182,7 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     }
 
     finalPath = path;
-    partialPath = PartialPath(finalPath);
+    partialPath.clear();
     width = w;
     height = h;
     channels = audioChannels;
@@ -242,10 +321,18 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     audioQueued = 0;
 
     // The file.
-    result = avio_open(&enc->format->pb, partialPath.c_str(), AVIO_FLAG_WRITE);
-    if (result < 0)
-        return fail("cannot write " + partialPath + ": " + AvError(result));
+    enc->fd = CreateBeside(finalPath, &partialPath);
+    if (enc->fd < 0)
+        return fail("cannot create a file beside " + finalPath + ": " + strerror(errno));
     enc->fileCreated = true;
+    unsigned char* buffer = static_cast<unsigned char*>(av_malloc(kFileBufferBytes));
+    if (buffer)
+        enc->file = avio_alloc_context(buffer, kFileBufferBytes, 1, &enc->fd, nullptr, WriteToFile, SeekInFile);
+    if (!enc->file) {
+        av_free(buffer);
+        return fail("out of memory");
+    }
+    enc->format->pb = enc->file;
     result = avformat_write_header(enc->format, nullptr);
     if (result < 0 || enc->format->pb->error < 0)
         return fail("cannot write " + partialPath + ": " +
@@ -352,7 +439,12 @@ bool VideoWriter::Finish(std::string* error)
         worker.join();
 
     if (!failed) {
-        int result = avio_closep(&enc->format->pb);
+        avio_flush(enc->file);
+        int result = enc->file->error;
+        // A network file system may report a failed write only here.
+        if (close(enc->fd) != 0 && result >= 0)
+            result = AVERROR(errno);
+        enc->fd = -1;
         if (result < 0)
             Fail("cannot write " + partialPath + ": " + AvError(result));
     }
@@ -394,10 +486,15 @@ void VideoWriter::Cleanup(bool keepFile)
 {
     if (enc) {
         if (enc->format) {
-            if (enc->format->pb)
-                avio_closep(&enc->format->pb);
+            enc->format->pb = nullptr; // ours, freed below
             avformat_free_context(enc->format);
         }
+        if (enc->file) {
+            av_freep(&enc->file->buffer);
+            avio_context_free(&enc->file);
+        }
+        if (enc->fd >= 0)
+            close(enc->fd);
         avcodec_free_context(&enc->video);
         avcodec_free_context(&enc->audio);
         sws_freeContext(enc->scaler);

@@ -20,10 +20,12 @@
 // bounded backlog; the caller blocks while both are full, so memory stays
 // bounded however fast the caller is.
 //
-// The file is written under a temporary name beside the final one
-// (".NAME.partial" in the same folder) and renamed when Finish succeeds, so
-// the final name only ever holds a complete file. Any failure, or destroying
-// the writer without Finish, removes the temporary file.
+// The file is written under a temporary name of its own beside the final
+// one (".vorlix-XXXXXXXX.partial" in the same folder, created exclusively,
+// so two exports to one name never share a file) and renamed when Finish
+// succeeds, so the final name only ever holds a complete file. Any failure,
+// Abandon, or destroying the writer without Finish removes the temporary
+// file.
 //
 // One caller thread: Open, AddFrame, AddAudio and Finish are not meant to be
 // called from several threads at once.
@@ -58,11 +60,15 @@ public:
     // along the way; the temporary file is then gone.
     bool Finish(std::string* error);
 
+    // Drops what is queued and removes the temporary file; the final name
+    // is not touched. For an export stopped before its end.
+    void Abandon();
+
     // Frames queued so far.
     long FramesAdded() const { return framesAdded; }
 
-    // The temporary name used for a given final path.
-    static std::string PartialPath(const std::string& path);
+    // The temporary file being written (empty when not open).
+    const std::string& PartialPath() const { return partialPath; }
 
     // Encoder names; tests change them before Open to reach the path where
     // an encoder cannot be found.

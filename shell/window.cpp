@@ -32,9 +32,9 @@ int GlfwKey(int key)
 // Closing the display unloads Mesa's driver, and with it the driver's own
 // record of 112 bytes it keeps for a context that held a display list: the
 // leak checker would then report them from a module it can no longer name,
-// where no suppression can reach them. Kept loaded, the driver keeps them
-// in view (its allocations are suppressed by its name), and only leaks of
-// our own are reported.
+// where no suppression can reach them. Kept loaded, the driver's data still
+// points at them, so they are no leak, and only leaks of our own are
+// reported.
 void KeepGlDriverLoaded()
 {
     std::vector<std::string> drivers;
@@ -49,6 +49,17 @@ void KeepGlDriverLoaded()
         dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 #endif
+
+// Escape pressed since it was last asked for: at a few frames per second a
+// tap can begin and end between two polls, and the held state then never
+// shows it.
+bool escapeLatched = false;
+
+void OnKey(GLFWwindow*, int key, int, int action, int)
+{
+    if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
+        escapeLatched = true;
+}
 
 } // namespace
 
@@ -79,6 +90,12 @@ bool WindowOpen(const WindowRequest& request)
 #if defined(__SANITIZE_ADDRESS__)
     KeepGlDriverLoaded();
 #endif
+    escapeLatched = false;
+    glfwSetKeyCallback(window, OnKey);
+    // Nothing is pointed at over the fullscreen show; a window keeps the
+    // pointer usable.
+    if (request.fullscreen)
+        glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     return true;
 }
 
@@ -128,6 +145,13 @@ bool WindowKeyDown(int key)
         return false;
     int code = GlfwKey(key);
     return code != GLFW_KEY_UNKNOWN && glfwGetKey(window, code) == GLFW_PRESS;
+}
+
+bool WindowEscapePressed()
+{
+    bool pressed = escapeLatched || WindowKeyDown(kKeyEscape);
+    escapeLatched = false;
+    return pressed;
 }
 
 bool WindowIsOpen()

@@ -35,6 +35,10 @@ void WindowSwapBuffers();
 // True while the key is held (sticky keys off). False once terminated.
 bool WindowKeyDown(int key);
 
+// True when Escape is held or was pressed since the last call, even if it
+// was released again before the events were processed. Clears the press.
+bool WindowEscapePressed();
+
 // True while the window exists and has not been asked to close.
 bool WindowIsOpen();
 

@@ -76,21 +76,28 @@ bool RyDemo::Load(const char* syncFile)
 
 bool RyDemo::HandleSync()
 {
+    // Every point reported since the last frame, in order: at a low frame
+    // rate several fire between two frames, and each cut must move on one
+    // scene or every later cut shows the wrong scene.
     int32_t fired = firedSync.load();
-    if (fired != lastHandledSync) {
+    while (lastHandledSync < fired) {
+        int32_t index = lastHandledSync + 1;
+        lastHandledSync = index;
+        currentSync = index;
         syncsInScene += 1;
-        currentSync = fired;
-        lastHandledSync = fired;
         sceneStarted = false;
         // A report without a record (more reports than records) names nothing.
-        const char* name = (fired >= 0 && uint32_t(fired) < syncCount) ? syncPoints[fired].name : "";
-        if (strstr(name, "endproduct")) {
+        const char* name = (index >= 0 && uint32_t(index) < syncCount) ? syncPoints[index].name : "";
+        // "finish" is also caught here: its report may be counted before
+        // OnSync has set the request.
+        if (strstr(name, "endproduct") || PlatformCompareNoCase(name, "finish") == 0) {
             host.terminate();
             return false;
         }
         if (strstr(name, "<scene")) {
             // Past the last scene the show stays where it is: the cut then
-            // counts as a plain sync point.
+            // counts as a plain sync point. A scene passed over within one
+            // frame is never started.
             if (sceneIndex + 1 < kSceneCount) {
                 scenes[sceneIndex]->started = false;
                 sceneIndex += 1;
@@ -116,11 +123,18 @@ bool RyDemo::Advance()
     return HandleSync();
 }
 
-void RyDemo::ReplayOverlay(float time)
+void RyDemo::ReplayFrame(float time)
 {
+    CScene* scene = scenes[sceneIndex];
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    scenes[sceneIndex]->Overlay(time);
+    scene->Overlay(time);
     glPopAttrib();
+    scene->AnimatedModel().AdvanceClock(time);
+}
+
+void RyDemo::ResumeReportsAt(int32_t next)
+{
+    firedSync.store(next - 1);
 }
 
 void RyDemo::Frame()

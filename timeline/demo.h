@@ -30,16 +30,25 @@ public:
     bool Load(const char* syncFile);
     void Frame();
 
-    // Steps the timeline as a frame would, without drawing: the newest
-    // reported sync point is handled and the current scene started when
-    // due. False once the show has ended. Used to catch up to a start time.
+    // Steps the timeline as a frame would, without drawing: every reported
+    // sync point not yet handled is handled and the current scene started
+    // when due. False once the show has ended. Used to catch up to a start
+    // time.
     bool Advance();
 
-    // Runs the current scene's overlay at a past time, its pixels to be
-    // cleared: a late start replays the frames of the current scene so that
-    // its fades stand where a full run leaves them (key tracks search
-    // forward from where they were last evaluated).
-    void ReplayOverlay(float time);
+    // Replays a past frame of the current scene without its render, so that
+    // a late start finds the scene where a full run leaves it: the overlay
+    // is drawn (its pixels to be cleared; key tracks search forward from
+    // where they were last evaluated) and the scene's model clock steps to
+    // the frame's time (the clock moves by the time between calls and wraps
+    // at its end frame, so it must see the same steps).
+    void ReplayFrame(float time);
+
+    // The music has moved to a new position, from which the next point it
+    // reports is record number next. Points already handled are not
+    // handled again when it reports them once more. Only while the music
+    // does not play (no report can arrive).
+    void ResumeReportsAt(int32_t next);
 
     // Where time is read and how the show ends (live play, export).
     void SetHost(RyDemoHost host_) { host = host_; }

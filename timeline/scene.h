@@ -6,14 +6,19 @@
 class RyGlowPass;
 
 // The base of the eight scenes. The controller knows scenes only through
-// these four operations. No virtual destructor: scenes are static objects,
-// never deleted through this type.
+// these four operations, and the model whose clock a late start moves. No
+// virtual destructor: scenes are static objects, never deleted through this
+// type.
 class CScene {
 public:
     virtual void Render(float time, RyGlowPass* glow) = 0;
     virtual void Overlay(float time) = 0;
     virtual bool Load(const char* path) = 0;
     virtual void Start(float time, int syncsInScene) = 0;
+
+    // The model that Render draws (and so whose clock it moves); the
+    // inherited one unless the scene draws another.
+    virtual RyModel3DS& AnimatedModel() { return model; }
 
     bool started = false;
     RyDevILTexture texture;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // One record of "syncpoints.rys": a NUL-terminated name in 64 bytes and a
@@ -19,7 +20,21 @@ enum class SyncFileStatus {
     TooMany,     // the count is over kMaxSyncPoints
 };
 
-// Reads the count and the records into points (room for kMaxSyncPoints).
+// Puts the records in the order the music fires them: by offset, records
+// with equal offsets keeping their file order. Returns true when the order
+// changed. Header-only so the data tool orders exactly as the program does.
+inline bool OrderSyncPoints(SyncPoint* points, uint32_t count)
+{
+    auto earlier = [](const SyncPoint& a, const SyncPoint& b) { return a.offset < b.offset; };
+    if (std::is_sorted(points, points + count, earlier))
+        return false;
+    std::stable_sort(points, points + count, earlier);
+    return true;
+}
+
+// Reads the count and the records into points (room for kMaxSyncPoints),
+// ordered by OrderSyncPoints: the controller takes the n-th fired point as
+// the n-th record, so the records must follow the firing order.
 // Every name is cut to its first 63 characters, so a record without a NUL
 // can never be read past its end. On failure count is 0.
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count);

@@ -9,6 +9,7 @@
 #include "tools/images.h"
 #include "tools/music.h"
 #include "tools/scenes3ds.h"
+#include "tools/show_plan.h"
 #include "tools/sync_timeline.h"
 
 namespace {
@@ -33,7 +34,8 @@ bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::s
     if (!MakeDir(dir, error))
         return false;
     // The timeline first: a refused timeline should stop before the slow parts.
-    if (!CompileTimelineFile(timelinePath, dir + "/syncpoints.rys", error))
+    // The music is made at kSampleRate, so the timeline is compiled for it.
+    if (!CompileTimelineFile(timelinePath, dir + "/syncpoints.rys", kSampleRate, 0, error))
         return false;
 
     ilInit();
@@ -59,7 +61,7 @@ bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::s
             return false;
     }
 
-    if (!EncodeOggVorbis(SynthesizeMusic(), dir + "/melva.ogg", error))
+    if (!EncodeOggVorbis(SynthesizeMusic(), kSampleRate, dir + "/melva.ogg", error))
         return false;
 
     // The compiled timeline must fit the music just made.

@@ -152,7 +152,9 @@ RgbImage MakeLogoImage()
 {
     RgbImage img = Blank(512, 256);
     // An emblem symmetric about the horizontal middle, so it reads the
-    // same whichever way up the loader hands it over.
+    // same whichever way up the loader hands it over. Scene 00 inks its
+    // words over the bottom sixth of the picture (its top sixth when turned
+    // over), so the emblem keeps to rows 44 to 212 and leaves those white.
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 512; ++x) {
             double px = x + 0.5, py = y + 0.5;
@@ -160,11 +162,11 @@ RgbImage MakeLogoImage()
             double dx = px - 128, dy = py - 128;
             double r = std::sqrt(dx * dx + dy * dy);
             // Ring, disc and three bars, edges softened by one pixel.
-            ink = std::max(ink, std::clamp(14.5 - std::fabs(r - 88), 0.0, 1.0));
-            ink = std::max(ink, std::clamp(44.5 - r, 0.0, 1.0));
+            ink = std::max(ink, std::clamp(12.5 - std::fabs(r - 72), 0.0, 1.0));
+            ink = std::max(ink, std::clamp(36.5 - r, 0.0, 1.0));
             for (int i = 0; i < 3; ++i) {
                 double cx = 270 + i * 78;
-                double halfH = 100 - i * 22;
+                double halfH = 84 - i * 18;
                 double edge = std::min(22.5 - std::fabs(px - cx), halfH + 0.5 - std::fabs(py - 128));
                 ink = std::max(ink, std::clamp(edge, 0.0, 1.0));
             }

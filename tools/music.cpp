@@ -355,7 +355,7 @@ std::vector<float> SynthesizeMusic()
     return out;
 }
 
-bool EncodeOggVorbis(const std::vector<float>& stereo, const std::string& path, std::string* error)
+bool EncodeOggVorbis(const std::vector<float>& stereo, int rate, const std::string& path, std::string* error)
 {
     std::string tmp = path + ".part";
     FILE* f = std::fopen(tmp.c_str(), "wb");
@@ -365,7 +365,7 @@ bool EncodeOggVorbis(const std::vector<float>& stereo, const std::string& path, 
     }
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, kSampleRate, 0.4f) != 0) {
+    if (vorbis_encode_init_vbr(&vi, 2, rate, 0.4f) != 0) {
         vorbis_info_clear(&vi);
         std::fclose(f);
         std::remove(tmp.c_str());

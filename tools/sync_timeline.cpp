@@ -26,8 +26,8 @@ bool IsSceneCut(const char* name)
     return std::strstr(name, "<scene") != nullptr;
 }
 
-// Reads "NUMBER UNIT" and converts to sample frames.
-bool ParseTime(const std::string& token, uint32_t* frames, std::string* fault)
+// Reads "NUMBER UNIT" and converts to sample frames at rate.
+bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::string* fault)
 {
     size_t i = 0;
     while (i < token.size() && (std::isdigit(static_cast<unsigned char>(token[i])) || token[i] == '.'))
@@ -41,9 +41,9 @@ bool ParseTime(const std::string& token, uint32_t* frames, std::string* fault)
     double value = std::strtod(number.c_str(), nullptr);
     double samples;
     if (unit == "s") {
-        samples = value * kTimelineRate;
+        samples = value * rate;
     } else if (unit == "ms") {
-        samples = value * kTimelineRate / 1000.0;
+        samples = value * rate / 1000.0;
     } else if (unit == "smp") {
         if (number.find('.') != std::string::npos) {
             *fault = "a time in samples must be whole: '" + token + "'";
@@ -69,7 +69,7 @@ bool ParseTime(const std::string& token, uint32_t* frames, std::string* fault)
 } // namespace
 
 bool ParseTimeline(const std::string& text, const std::string& fileName,
-                   std::vector<SyncPoint>* points, std::string* error)
+                   std::vector<SyncPoint>* points, std::string* error, uint32_t rate)
 {
     points->clear();
     int cuts = 0;
@@ -96,7 +96,7 @@ bool ParseTimeline(const std::string& text, const std::string& fileName,
         std::string name = Trim(line.substr(gap));
         uint32_t frames = 0;
         std::string fault;
-        if (!ParseTime(timeToken, &frames, &fault))
+        if (!ParseTime(timeToken, rate, &frames, &fault))
             return fail(fault);
         if (name.size() > kMaxSyncName)
             return fail("name of " + std::to_string(name.size()) + " characters (at most 63)");
@@ -133,9 +133,12 @@ std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points)
 }
 
 bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
-                    uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error)
+                    uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
+                    std::string* warning)
 {
     points->clear();
+    if (warning)
+        warning->clear();
     if (bytes.size() < 4) {
         *error = fileName + ": truncated: " + std::to_string(bytes.size()) +
                  " bytes, too short for the record count";
@@ -158,6 +161,7 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
         return false;
     }
     int cuts = 0;
+    int firstBackwards = -1;
     for (uint32_t r = 0; r < count; ++r) {
         const unsigned char* rec = &bytes[4 + r * sizeof(SyncPoint)];
         std::string where = fileName + ": record " + std::to_string(r) + ": ";
@@ -169,12 +173,8 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
             return false;
         }
         p.offset = rec[64] | rec[65] << 8 | rec[66] << 16 | static_cast<uint32_t>(rec[67]) << 24;
-        if (!points->empty() && p.offset < points->back().offset) {
-            *error = where + "offset " + std::to_string(p.offset) + " is before the previous record's " +
-                     std::to_string(points->back().offset);
-            points->clear();
-            return false;
-        }
+        if (firstBackwards < 0 && !points->empty() && p.offset < points->back().offset)
+            firstBackwards = static_cast<int>(r);
         if (IsSceneCut(p.name) && ++cuts > kMaxSceneCuts) {
             *error = where + "an eighth \"<scene\" (at most seven)";
             points->clear();
@@ -188,16 +188,26 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
         }
         points->push_back(p);
     }
+    if (firstBackwards >= 0) {
+        if (warning)
+            *warning = fileName + ": records are not in time order (record " + std::to_string(firstBackwards) +
+                       " at " + std::to_string((*points)[firstBackwards].offset) + " is before record " +
+                       std::to_string(firstBackwards - 1) + " at " +
+                       std::to_string((*points)[firstBackwards - 1].offset) +
+                       "); the program plays them sorted by offset";
+        OrderSyncPoints(points->data(), count);
+    }
     return true;
 }
 
-std::string DumpTimeline(const std::vector<SyncPoint>& points)
+std::string DumpTimeline(const std::vector<SyncPoint>& points, uint32_t rate)
 {
-    std::string out = "# sync points: offset in sample frames at 44100 Hz, then the name\n";
+    std::string out = "# sync points: offset in sample frames, then the name; times at " +
+                      std::to_string(rate) + " Hz\n";
     char line[128];
     for (const SyncPoint& p : points) {
-        std::snprintf(line, sizeof line, "# %.3f s\n%usmp %.63s\n", p.offset / double(kTimelineRate),
-                      p.offset, p.name);
+        std::snprintf(line, sizeof line, "# %.3f s\n%usmp %.63s\n", p.offset / double(rate), p.offset,
+                      p.name);
         out += line;
     }
     return out;
@@ -240,29 +250,49 @@ bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
     return true;
 }
 
-bool CompileTimelineFile(const std::string& timelinePath, const std::string& outPath, std::string* error)
+bool CompileTimelineFile(const std::string& timelinePath, const std::string& outPath, uint32_t rate,
+                         uint64_t musicFrames, std::string* error)
 {
     std::vector<unsigned char> raw;
     if (!ReadFileBytes(timelinePath, &raw, error))
         return false;
     std::vector<SyncPoint> points;
-    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error))
+    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error, rate))
         return false;
+    // The points ascend, so the last one tells whether all fit.
+    if (musicFrames != 0 && !points.empty() && points.back().offset >= musicFrames) {
+        char fault[160];
+        std::snprintf(fault, sizeof fault, ": \"%.63s\" at %.3f s is past the end of the music (%.3f s at %u Hz)",
+                      points.back().name, points.back().offset / double(rate), musicFrames / double(rate), rate);
+        *error = timelinePath + fault;
+        return false;
+    }
     return WriteFileBytes(outPath, EncodeSyncFile(points), error);
+}
+
+bool ReadMusicInfo(const std::string& path, MusicInfo* info, std::string* error)
+{
+    *info = MusicInfo();
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) {
+        *error = path + ": not a readable Ogg Vorbis file";
+        return false;
+    }
+    ogg_int64_t total = ov_pcm_total(&vf, -1);
+    vorbis_info* vi = ov_info(&vf, -1);
+    long rate = vi ? vi->rate : 0;
+    ov_clear(&vf);
+    if (total <= 0 || rate <= 0) {
+        *error = path + ": cannot tell the length of the music";
+        return false;
+    }
+    info->frames = static_cast<uint64_t>(total);
+    info->rate = static_cast<uint32_t>(rate);
+    return true;
 }
 
 uint64_t OggFrameCount(const std::string& path, std::string* error)
 {
-    OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0) {
-        *error = path + ": not a readable Ogg Vorbis file";
-        return 0;
-    }
-    ogg_int64_t total = ov_pcm_total(&vf, -1);
-    ov_clear(&vf);
-    if (total <= 0) {
-        *error = path + ": cannot tell the length of the music";
-        return 0;
-    }
-    return static_cast<uint64_t>(total);
+    MusicInfo info;
+    return ReadMusicInfo(path, &info, error) ? info.frames : 0;
 }

@@ -1,6 +1,8 @@
 // vorlix-data: makes the show's data folder and handles sync timelines.
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,13 +18,18 @@ const char kUsage[] =
     "  make DIR [TIMELINE]              write the whole data folder into DIR:\n"
     "                                   syncpoints.rys, melva.ogg, the images and\n"
     "                                   sceneNN/scene_NN.3ds with their maps\n"
-    "  sync compile TIMELINE OUT.rys    compile a text timeline\n"
-    "  sync dump FILE.rys               print a .rys as timeline text\n"
+    "  sync compile TIMELINE OUT.rys [MUSIC.ogg | --rate HZ]\n"
+    "                                   compile a text timeline for the music's\n"
+    "                                   rate (44100 Hz when neither is given)\n"
+    "  sync dump FILE.rys [MUSIC.ogg | --rate HZ]\n"
+    "                                   print a .rys as timeline text\n"
     "  sync check FILE.rys [MUSIC.ogg]  check a .rys (and that it fits the music)\n"
     "  --help                           this text\n"
     "\n"
     "Timeline lines are \"TIME NAME\"; TIME takes a unit: s, ms or smp (sample\n"
-    "frames at 44100 Hz). Lines starting with # are comments.\n"
+    "frames of the music's stream, taken as they are). Lines starting with #\n"
+    "are comments. A .rys holds sample frames at the music's own rate, so\n"
+    "compile it for the music it is played with.\n"
     "Exit status: 0 on success, 1 when the input is refused, 2 on bad usage.\n";
 
 int Usage()
@@ -37,10 +44,49 @@ int Fail(const std::string& error)
     return 1;
 }
 
+void Warn(const std::string& warning)
+{
+    if (!warning.empty())
+        std::fprintf(stderr, "vorlix-data: warning: %s\n", warning.c_str());
+}
+
 bool LoadRys(const std::string& path, uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error)
 {
     std::vector<unsigned char> bytes;
-    return ReadFileBytes(path, &bytes, error) && DecodeSyncFile(bytes, path, musicFrames, points, error);
+    std::string warning;
+    if (!ReadFileBytes(path, &bytes, error) || !DecodeSyncFile(bytes, path, musicFrames, points, error, &warning))
+        return false;
+    Warn(warning);
+    return true;
+}
+
+enum class RateArg { None, Music, Rate, Bad };
+
+// The optional "MUSIC.ogg" or "--rate HZ" after a command's files, from
+// args[first] on. Fills info (frames stay 0 for a bare rate).
+RateArg ReadRateArg(const std::vector<std::string>& args, size_t first, MusicInfo* info, std::string* error)
+{
+    *info = MusicInfo();
+    info->rate = kTimelineRate;
+    if (args.size() == first)
+        return RateArg::None;
+    if (args[first] == "--rate") {
+        if (args.size() != first + 2)
+            return RateArg::Bad;
+        const std::string& text = args[first + 1];
+        char* end = nullptr;
+        unsigned long hz = std::strtoul(text.c_str(), &end, 10);
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' || hz == 0 ||
+            hz > 4294967295ul) {
+            *error = "bad rate '" + text + "' (a whole number of sample frames per second)";
+            return RateArg::Bad;
+        }
+        info->rate = static_cast<uint32_t>(hz);
+        return RateArg::Rate;
+    }
+    if (args.size() != first + 1 || args[first].rfind("--", 0) == 0)
+        return RateArg::Bad;
+    return ReadMusicInfo(args[first], info, error) ? RateArg::Music : RateArg::Bad;
 }
 
 } // namespace
@@ -65,25 +111,38 @@ int main(int argc, char** argv)
     if (args[0] != "sync" || args.size() < 2)
         return Usage();
     const std::string& cmd = args[1];
-    if (cmd == "compile" && args.size() == 4) {
-        if (!CompileTimelineFile(args[2], args[3], &error))
+    if ((cmd == "compile" && args.size() >= 4) || (cmd == "dump" && args.size() >= 3)) {
+        MusicInfo music;
+        RateArg given = ReadRateArg(args, cmd == "compile" ? 4 : 3, &music, &error);
+        if (given == RateArg::Bad)
+            return error.empty() ? Usage() : Fail(error);
+        if (cmd == "dump") {
+            std::vector<SyncPoint> points;
+            if (!LoadRys(args[2], 0, &points, &error))
+                return Fail(error);
+            std::fputs(DumpTimeline(points, music.rate).c_str(), stdout);
+            return 0;
+        }
+        if (!CompileTimelineFile(args[2], args[3], music.rate, music.frames, &error))
             return Fail(error);
-        return 0;
-    }
-    if (cmd == "dump" && args.size() == 3) {
-        std::vector<SyncPoint> points;
-        if (!LoadRys(args[2], 0, &points, &error))
-            return Fail(error);
-        std::fputs(DumpTimeline(points).c_str(), stdout);
+        std::printf("%s: compiled for %u Hz\n", args[3].c_str(), music.rate);
         return 0;
     }
     if (cmd == "check" && (args.size() == 3 || args.size() == 4)) {
-        uint64_t frames = 0;
-        if (args.size() == 4 && (frames = OggFrameCount(args[3], &error)) == 0)
-            return Fail(error);
+        MusicInfo music;
+        if (args.size() == 4) {
+            if (!ReadMusicInfo(args[3], &music, &error))
+                return Fail(error);
+            std::printf("%s: %u Hz, %.3f s (%llu sample frames)\n", args[3].c_str(), music.rate,
+                        music.frames / double(music.rate), static_cast<unsigned long long>(music.frames));
+        }
         std::vector<SyncPoint> points;
-        if (!LoadRys(args[2], frames, &points, &error))
+        if (!LoadRys(args[2], music.frames, &points, &error))
             return Fail(error);
+        if (args.size() == 4 && !points.empty())
+            std::printf("%s: last point \"%s\" at %.3f s (%u sample frames at %u Hz)\n", args[2].c_str(),
+                        points.back().name, points.back().offset / double(music.rate), points.back().offset,
+                        music.rate);
         std::printf("%s: %zu sync points, fine\n", args[2].c_str(), points.size());
         return 0;
     }

@@ -1,11 +1,14 @@
 // Truncated and byte-damaged copies of a valid 3DS file: each, in its own
 // process, ends with the fatal message or loads and draws; none crashes or
-// hangs. Meant to be run in the sanitizer build as well.
+// hangs, and every one that loads gets lib3ds's own normals. Meant to be run
+// in the sanitizer build as well.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include <lib3ds/mesh.h>
 
 #include "assets/model3ds.h"
 #include "model_fixture.h"
@@ -14,7 +17,9 @@
 namespace {
 
 // Runs in the child: opens its own GL context (the parent has none), loads
-// and draws twice, then leaves a mark.
+// and draws twice, then leaves a mark. Every mesh that lib3ds's own normal
+// code can take must get the same normals from ours; a difference is left
+// in a file of its own.
 void LoadAndDraw(void*)
 {
     if (!OpenTestContext(32, 32))
@@ -22,6 +27,11 @@ void LoadAndDraw(void*)
     InitImageLibraries();
     RyModel3DS model;
     model.Load("copy.3ds");
+    for (Lib3dsMesh* mesh = model.file->meshes; mesh; mesh = mesh->next) {
+        std::string why;
+        if (Lib3dsCanSmooth(*mesh) && !NormalsMatchLib3ds(mesh, &why))
+            WriteBytes("normals-differ", std::vector<unsigned char>(why.begin(), why.end()));
+    }
     model.Render(0.0f);
     model.Render(1.0f);
     WriteBytes("drawn", {1});
@@ -90,6 +100,8 @@ TEST(DamagedModel, EveryCopyEndsInTheFatalMessageOrLoadsAndDraws)
         EXPECT_EQ(0, result.signal) << copy.first << ": crashed";
         EXPECT_TRUE(result.exited && result.exitCode == 0) << copy.first << ": exit code " << result.exitCode;
         EXPECT_TRUE(refused != finished) << copy.first << ": neither refused nor drawn";
+        EXPECT_FALSE(FileExists(childDir + "/normals-differ"))
+            << copy.first << ": " << ReadText(childDir + "/normals-differ");
         if (copy.first == "undamaged") {
             EXPECT_TRUE(finished) << "the valid file itself must load and draw";
         }

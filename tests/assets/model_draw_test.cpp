@@ -8,6 +8,7 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
 #include <cmath>
 #include <string>
@@ -350,6 +351,38 @@ TEST_F(ModelDrawTest, MeshWithoutFacesDrawsNothingButSetsThePointers)
     EXPECT_NE(static_cast<void*>(sentinel), pointer);
 }
 
+// 200 smoothed faces round one point, more than lib3ds's own normal code
+// can gather: a flat disc and a cone, each facing the camera, with a light
+// beside the camera. Both load and draw every face, and lit the right way:
+// the middle, whose normal looks straight at the light, shows the full
+// highlight (a missing or reversed normal leaves it black).
+TEST_F(ModelDrawTest, DiscAndConeOfTwoHundredFacesLoadAndDrawLit)
+{
+    for (float height : {0.0f, 1.5f}) {
+        SCOPED_TRACE(height == 0.0f ? "disc" : "cone");
+        SetUp();
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        Lib3dsFile* file = NewFixtureFile();
+        AddFixtureCamera(file, "Cam", {0, -10, 0}, {0, 0, 0}, 45.0f, true, 10);
+        AddFixtureLight(file, "Lamp", {0, -10, 0}, {1, 1, 1});
+        AddFixtureMesh(file, FixtureFan("Fan", 200, height));
+        AddFixtureObjectNode(file, "Fan", 1);
+        RyModel3DS model;
+        LoadFixture(file, model);
+        glMaterialf(GL_FRONT, GL_SHININESS, 8.0f);
+
+        model.Render(0.0f);
+        ASSERT_EQ(1u, calls.drawCounts.size());
+        EXPECT_EQ(600, calls.drawCounts[0]);
+        unsigned char rgb[3] = {0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(kSize / 2, kSize / 2, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        EXPECT_GT(rgb[0], 200) << "lit: " << int(rgb[0]) << " " << int(rgb[1]) << " " << int(rgb[2]);
+        EXPECT_GT(rgb[2], 200);
+    }
+}
+
 TEST_F(ModelDrawTest, ClockAdvancesAfterDrawingAndWrapsPastTheEndFrame)
 {
     RyModel3DS model;
@@ -366,6 +399,48 @@ TEST_F(ModelDrawTest, ClockAdvancesAfterDrawingAndWrapsPastTheEndFrame)
     }
 }
 
+TEST_F(ModelDrawTest, AdvanceClockStepsAsRenderDoesWithoutDrawing)
+{
+    // The camera slides along x over the segment, so the pose shows the clock.
+    auto animated = [] {
+        Lib3dsFile* file = FixtureScene("", 100);
+        Lib3dsNode* camera = lib3ds_file_node_by_name(file, "Cam", LIB3DS_CAMERA_NODE);
+        Lib3dsLin3Key* key = lib3ds_lin3_key_new();
+        key->tcb.frame = 100;
+        key->value[0] = 30.0f;
+        key->value[1] = -10.0f;
+        lib3ds_lin3_track_insert(&camera->data.camera.pos_track, key);
+        return file;
+    };
+    RyModel3DS drawn, stepped, still;
+    LoadFixture(animated(), drawn);
+    LoadFixture(animated(), stepped);
+    LoadFixture(animated(), still);
+
+    // Fractional steps, a wrap past the end frame and a step backwards.
+    for (float time : {0.0f, 0.35f, 1.1f, 2.05f, 3.4f, 3.9f, 3.5f}) {
+        drawn.Render(time);
+        calls.Clear();
+        stepped.AdvanceClock(time);
+        EXPECT_TRUE(calls.drawCounts.empty()) << "nothing is drawn";
+        EXPECT_EQ(drawn.frame, stepped.frame) << "time " << time;
+        EXPECT_EQ(drawn.lastTime, stepped.lastTime) << "time " << time;
+    }
+    // Both now draw the pose of the same frame; a model whose clock stood
+    // still draws another.
+    auto picture = [](RyModel3DS& model) {
+        std::vector<float> xs;
+        for (const auto& polygon : RenderFeedback(model, 4.0f))
+            for (const FeedbackVertex& v : polygon)
+                xs.push_back(v.x);
+        return xs;
+    };
+    std::vector<float> fromDrawn = picture(drawn);
+    ASSERT_FALSE(fromDrawn.empty());
+    EXPECT_EQ(fromDrawn, picture(stepped));
+    EXPECT_NE(fromDrawn, picture(still));
+}
+
 TEST_F(ModelDrawTest, CameraWithoutKeyframerNodesDrawsNothingAndKeepsTheClock)
 {
     Lib3dsFile* file = NewFixtureFile();
@@ -380,9 +455,14 @@ TEST_F(ModelDrawTest, CameraWithoutKeyframerNodesDrawsNothingAndKeepsTheClock)
     EXPECT_EQ(0.0f, model.frame);
     EXPECT_EQ(0.0f, model.lastTime);
     EXPECT_FALSE(PixelIsDark(kSize / 2, kSize / 2));
+    model.AdvanceClock(2.0f);
+    EXPECT_EQ(0.0f, model.frame) << "stepping without drawing keeps the clock too";
+    EXPECT_EQ(0.0f, model.lastTime);
 
     RyModel3DS unloaded;
     unloaded.Render(1.0f);
+    EXPECT_EQ(0.0f, unloaded.lastTime);
+    unloaded.AdvanceClock(1.0f);
     EXPECT_EQ(0.0f, unloaded.lastTime);
 }
 

@@ -16,8 +16,11 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "assets/model3ds_normals.h"
 
 namespace {
 
@@ -195,6 +198,53 @@ FixtureMesh FixtureSquare(const char* name, float size, const char* material)
         mesh.faceMaterials = {material, material};
     mesh.texels = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     return mesh;
+}
+
+FixtureMesh FixtureFan(const char* name, int segments, float height)
+{
+    FixtureMesh mesh;
+    mesh.name = name;
+    mesh.points.push_back({0, -height, 0});
+    for (int i = 0; i < segments; ++i) {
+        double a = 2.0 * M_PI * i / segments;
+        mesh.points.push_back({float(std::cos(a)), 0, float(std::sin(a))});
+    }
+    for (int i = 0; i < segments; ++i) {
+        mesh.faces.push_back(0);
+        mesh.faces.push_back(unsigned(1 + i));
+        mesh.faces.push_back(unsigned(1 + (i + 1) % segments));
+    }
+    return mesh;
+}
+
+bool Lib3dsCanSmooth(const Lib3dsMesh& mesh)
+{
+    std::vector<unsigned> corners(mesh.points, 0);
+    for (Lib3dsDword f = 0; f < mesh.faces; ++f)
+        for (int c = 0; c < 3; ++c)
+            if (mesh.faceL[f].smoothing && ++corners[mesh.faceL[f].points[c]] > 128)
+                return false;
+    return true;
+}
+
+bool NormalsMatchLib3ds(Lib3dsMesh* mesh, std::string* why)
+{
+    std::vector<Lib3dsVector> ours(3 * size_t(mesh->faces) + 1);
+    std::vector<Lib3dsVector> theirs(3 * size_t(mesh->faces) + 1);
+    CalculateSmoothedNormals(*mesh, ours.data());
+    lib3ds_mesh_calculate_normals(mesh, theirs.data());
+    for (size_t i = 0; i < 3 * size_t(mesh->faces); ++i) {
+        // Bit for bit, NaN included.
+        if (memcmp(ours[i], theirs[i], sizeof(Lib3dsVector)) != 0) {
+            char text[256];
+            snprintf(text, sizeof text, "%s: face %zu corner %zu: ours (%g %g %g), lib3ds's (%g %g %g)", mesh->name,
+                     i / 3, i % 3, double(ours[i][0]), double(ours[i][1]), double(ours[i][2]),
+                     double(theirs[i][0]), double(theirs[i][1]), double(theirs[i][2]));
+            *why = text;
+            return false;
+        }
+    }
+    return true;
 }
 
 Lib3dsFile* FixtureScene(const char* material, int segmentTo)

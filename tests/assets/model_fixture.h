@@ -55,6 +55,21 @@ bool SaveFixture(Lib3dsFile* file, const std::string& path);
 // the unit square.
 FixtureMesh FixtureSquare(const char* name, float size, const char* material = "");
 
+// A fan of triangles around a centre point (point 0): a flat disc of
+// radius 1 in the plane y = height facing the negative y axis, or, with the
+// centre raised to y = -height, a cone whose tip points that way. All faces
+// in smoothing group 1.
+FixtureMesh FixtureFan(const char* name, int segments, float height = 0.0f);
+
+// Whether lib3ds_mesh_calculate_normals can take the mesh: it gathers the
+// normals around a point in a fixed array of 128, so no point may be shared
+// by more smoothed face corners than that.
+bool Lib3dsCanSmooth(const Lib3dsMesh& mesh);
+
+// Compares our smoothed normals with lib3ds's, bit for bit; on a difference
+// returns false with where it is in why.
+bool NormalsMatchLib3ds(Lib3dsMesh* mesh, std::string* why);
+
 // The usual scene: camera "Cam" at (0, -10, 0) looking at the origin with a
 // 45 degree field of view, and the square "Quad" of the given material.
 Lib3dsFile* FixtureScene(const char* material = "", int segmentTo = 100);

@@ -7,13 +7,16 @@
 #include <lib3ds/material.h>
 #include <lib3ds/node.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
+#include "assets/check3ds.h"
 #include "assets/model3ds.h"
 #include "assets/texture.h"
 #include "model_fixture.h"
+#include "platform/platform.h"
 #include "shell/log.h"
 #include "support/test_support.h"
 
@@ -180,13 +183,18 @@ TEST_F(ModelLoadTest, UnreadableAndCameraLessFilesEndTheProgram)
     std::string dir = MakeTempDir("fatal");
     ASSERT_TRUE(SaveFixture(NewFixtureFile(), dir + "/nocam.3ds"));
     WriteBytes(dir + "/junk.3ds", {'n', 'o', 't', ' ', 'a', ' ', '3', 'd', 's'});
+    // The second line says why: the checker's own words, or the open's error.
+    char junkReason[256], absent[256];
+    Check3dsFile((dir + "/junk.3ds").c_str(), junkReason, sizeof junkReason);
+    PlatformErrorText(ENOENT, absent, sizeof absent);
     struct Case {
         const char* name;
         std::string fatalText;
+        std::string reason;
     } cases[] = {
-        {"nocam.3ds", "RyModel3DS: No Camera found.\n"},
-        {"junk.3ds", "RyModel3DS: Error loading junk.3ds\n"},
-        {"absent.3ds", "RyModel3DS: Error loading absent.3ds\n"},
+        {"nocam.3ds", "RyModel3DS: No Camera found.\n", "the file holds no camera"},
+        {"junk.3ds", "RyModel3DS: Error loading junk.3ds\n", junkReason},
+        {"absent.3ds", "RyModel3DS: Error loading absent.3ds\n", absent},
     };
     for (const Case& c : cases) {
         std::string childDir = MakeTempDir("child");
@@ -200,8 +208,7 @@ TEST_F(ModelLoadTest, UnreadableAndCameraLessFilesEndTheProgram)
         EXPECT_FALSE(FileExists(childDir + "/loaded")) << c.name << " did not end the program";
         std::string log = ReadText(childDir + "/demo.log");
         std::string expected = std::string("RyModel3DS->Load: ") + c.name + "\n" + c.fatalText;
-        EXPECT_EQ(0u, log.find(expected)) << log;
-        EXPECT_NE(std::string::npos, log.find("GetLastError: ", expected.size())) << log;
+        EXPECT_EQ(expected + "GetLastError: " + c.reason + "\n", log);
     }
 }
 

@@ -2,6 +2,7 @@
 // and levels, driven by manual pulls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,8 +197,9 @@ TEST(StreamMixer, TruncatedStreamPlaysWhatItHas)
     EXPECT_TRUE(recorder.fired.empty());
 }
 
-// A damaged page in the middle leaves a hole; decoding goes on after it.
-TEST(StreamMixer, DamagedPageIsSkipped)
+// A damaged page in the middle leaves a hole of silence as long as the
+// audio it held; decoding goes on after it and the stream keeps its length.
+TEST(StreamMixer, DamagedPageLeavesAHoleOfItsOwnLength)
 {
     std::string dir = MakeTempDir("damaged");
     const long length = 44100 * 3;
@@ -211,12 +213,52 @@ TEST(StreamMixer, DamagedPageIsSkipped)
     Recorder recorder{&mixer, {}};
     std::vector<float> audio;
     long music = PullAll(mixer, &recorder, &audio);
-    EXPECT_GT(music, length * 8 / 10);
-    EXPECT_LT(music, length);
+    EXPECT_EQ(music, length);
+    // Silence somewhere in the middle: the hole.
+    long silent = 0, longest = 0;
+    for (size_t i = 0; i + 1 < audio.size(); i += 2) {
+        silent = audio[i] == 0.0f && audio[i + 1] == 0.0f ? silent + 1 : 0;
+        longest = std::max(longest, silent);
+    }
+    EXPECT_GT(longest, 44100 / 20);
     // The tone is there again near the end.
     float tail = 0.0f;
     for (size_t i = audio.size() - 2 * 4096; i < audio.size(); ++i)
         tail = std::max(tail, std::fabs(audio[i]));
     EXPECT_GT(tail, 0.3f);
     ASSERT_EQ(recorder.fired.size(), 1u);
+    EXPECT_LE(recorder.fired[0].position, uint64_t(length * 9 / 10) + 1200u);
+}
+
+// Holes in unlucky places: the second page of audio, one page after
+// another, and the last page but one, after which only the end-of-stream
+// page follows (its position marks the end, not where the hole ends).
+// Each keeps the stream's full length.
+TEST(StreamMixer, HolesAtTheEdgesKeepTheLength)
+{
+    std::string dir = MakeTempDir("edges");
+    const long length = 44100 * 3;
+    const std::vector<unsigned char> intact = EncodeOgg(44100, 2, length, NoisyToneSample);
+    std::vector<OggPage> pages = OggPages(intact);
+    ASSERT_GT(pages.size(), 8u);
+    // pages[0] and [1] hold the headers; audio starts at [2].
+    struct Case {
+        const char* what;
+        std::vector<size_t> wiped;
+    } cases[] = {
+        {"second audio page", {3}},
+        {"two pages in a row", {4, 5}},
+        {"last page but one", {pages.size() - 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = intact;
+        for (size_t p : c.wiped)
+            WipePage(bytes, pages[p]);
+        std::string path = dir + "/" + std::to_string(c.wiped[0]) + ".ogg";
+        WriteBytes(path, bytes);
+        StreamMixer mixer(44100);
+        ASSERT_EQ(int(mixer.Open(path.c_str())), int(OggDecoder::OpenResult::Ok));
+        EXPECT_EQ(PullAll(mixer, nullptr), length);
+    }
 }

@@ -17,6 +17,17 @@ float NoisyToneSample(int ch, long i, int rate);
 // Silence.
 float SilentSample(int ch, long i, int rate);
 
+// The Ogg pages of an encoded file, in file order.
+struct OggPage {
+    size_t offset;   // of its "OggS"
+    size_t size;     // header and body
+    long long granule; // stream position at its end; -1 when no packet ends on it
+};
+std::vector<OggPage> OggPages(const std::vector<unsigned char>& bytes);
+
+// Overwrites a page, header and body, with garbage that holds no "OggS".
+void WipePage(std::vector<unsigned char>& bytes, const OggPage& page);
+
 // Writes an encoded file; returns its path.
 std::string WriteOgg(const std::string& path, int rate, int channels, long frames,
                      SampleFunction sample = ToneSample);

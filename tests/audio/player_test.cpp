@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "audio/music_stream.h"
+#include "platform/platform.h"
 #include "ogg_fixture.h"
 #include "support/test_support.h"
 
@@ -40,6 +42,11 @@ int CountOf(const std::string& text, const std::string& part)
 float LeftSixRightEight(int ch, long i, int rate)
 {
     return (ch == 0 ? 0.6f : 0.8f) * float(std::sin(2.0 * M_PI * 441.0 * double(i) / rate));
+}
+
+float LeftThreeRightFour(int ch, long i, int rate)
+{
+    return 0.5f * LeftSixRightEight(ch, i, rate);
 }
 
 struct SlowOpen {
@@ -97,16 +104,28 @@ TEST(MusicStream, OpenSetTimePlayAndReopen)
     EXPECT_EQ(CountOf(log, "Cant find"), 0) << log;
 }
 
-TEST(MusicStream, MissingOrBadMusicIsFatal)
+// The fatal message's second line says why: the open's own error, or what
+// the decoder found wrong with the file.
+TEST(MusicStream, MissingOrBadMusicIsFatalWithItsReason)
 {
+    char missing[256], directory[256];
+    PlatformErrorText(ENOENT, missing, sizeof missing);
+    PlatformErrorText(EISDIR, directory, sizeof directory);
+    // The second page holds the comment and codebook headers.
+    std::vector<unsigned char> headerless = EncodeOgg(44100, 2, 44100, ToneSample);
+    WipePage(headerless, OggPages(headerless)[1]);
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
         bool create;
+        std::string reason;
+        bool folder = false;
     } cases[] = {
-        {"missing", {}, false},
-        {"empty", {}, true},
-        {"not ogg", std::vector<unsigned char>(5000, 'z'), true},
+        {"missing", {}, false, missing},
+        {"a folder", {}, false, directory, true},
+        {"empty", {}, true, "not an Ogg Vorbis stream"},
+        {"not ogg", std::vector<unsigned char>(5000, 'z'), true, "not an Ogg Vorbis stream"},
+        {"codebooks wiped", headerless, true, "damaged Vorbis headers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,6 +133,8 @@ TEST(MusicStream, MissingOrBadMusicIsFatal)
         mkdir((dir + "/data").c_str(), 0700);
         if (c.create)
             WriteBytes(dir + "/data/melva.ogg", c.bytes);
+        if (c.folder)
+            mkdir((dir + "/data/melva.ogg").c_str(), 0700);
         ChildResult result = RunInChild(dir, [](void*) {
             RyMusicStream music;
             music.Open("./data/melva.ogg", FSOUND_OUTPUT_DSOUND);
@@ -123,7 +144,9 @@ TEST(MusicStream, MissingOrBadMusicIsFatal)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_FALSE(FileExists(dir + "/result.txt")) << "Open returned";
         std::string log = ReadText(dir + "/demo.log");
-        EXPECT_NE(log.find("Cant find ./data/melva.ogg!GetLastError: "), std::string::npos) << log;
+        // The last line of the log, whatever waiting lines came before.
+        std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
+        EXPECT_EQ(last, "Cant find ./data/melva.ogg!GetLastError: " + c.reason + "\n");
     }
 }
 
@@ -152,7 +175,9 @@ TEST(MusicStream, WaitLoopLogsEachStepAndCatchesLateFailure)
         EXPECT_LE(waits, 500 / 80 + 3) << log;
         if (c.fatal) {
             EXPECT_FALSE(FileExists(dir + "/result.txt"));
-            EXPECT_NE(log.find(std::string(kWait) + "Cant find ./data/melva.ogg!GetLastError: "), std::string::npos)
+            EXPECT_NE(log.find(std::string(kWait) +
+                               "Cant find ./data/melva.ogg!GetLastError: not an Ogg Vorbis stream\n"),
+                      std::string::npos)
                 << log;
         } else {
             EXPECT_EQ(ReadText(dir + "/result.txt"), "state 0\n");
@@ -171,6 +196,8 @@ TEST(MusicStream, GetLevelIsTheLengthOfTheLevelPair)
     } cases[] = {
         {"silence", SilentSample, 0.0f, 0.0f},
         {"left 0.6 right 0.8", LeftSixRightEight, 1.0f, 0.05f},
+        // Here the sum of squares (0.25) and its root (0.5) differ.
+        {"left 0.3 right 0.4", LeftThreeRightFour, 0.5f, 0.05f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

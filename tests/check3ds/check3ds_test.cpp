@@ -1,4 +1,5 @@
 #include "assets/check3ds.h"
+#include "assets/model3ds_normals.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -255,9 +256,10 @@ void LoadWithLib3ds(void* context)
     Lib3dsFile* file = lib3ds_file_load(path);
     if (!file)
         return;
+    // The engine's own normals: lib3ds's cannot take every file it reads.
     for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next) {
         std::vector<Lib3dsVector> normals(size_t(mesh->faces) * 3 + 1);
-        lib3ds_mesh_calculate_normals(mesh, normals.data());
+        CalculateSmoothedNormals(*mesh, normals.data());
     }
     lib3ds_file_eval(file, 0.0f);
     lib3ds_file_eval(file, 37.5f);
@@ -481,26 +483,31 @@ TEST(Check3ds, TrailingBytesAfterTheTopChunkAreAccepted)
     EXPECT_TRUE(Check(file));
 }
 
-TEST(Check3ds, ManySmoothedFacesAroundOnePointUpToTheLimit)
+// However many smoothed faces share a point, the file is sound: the 200 of
+// a fan (a cone, as MakeMesh builds it, and the same flattened to a disc)
+// are accepted and load; cut short anywhere, the same files are refused.
+TEST(Check3ds, ManySmoothedFacesAroundOnePointAreAcceptedAndCutCopiesRefused)
 {
-    // 128 faces around point 0 is what lib3ds's normal pass can hold; 129
-    // overflow its fixed array (checked in the table below by hand).
     std::string dir = MakeTempDir("fan");
-    Lib3dsFile* file = lib3ds_file_new();
-    lib3ds_file_insert_mesh(file, MakeMesh("FAN", "X", 128));
-    std::string path = dir + "/fan128.3ds";
-    ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-    lib3ds_file_free(file);
-    char reason[256];
-    EXPECT_TRUE(Check3dsFile(path.c_str(), reason, sizeof reason)) << reason;
+    for (bool flat : {false, true}) {
+        SCOPED_TRACE(flat ? "disc" : "cone");
+        Lib3dsFile* file = lib3ds_file_new();
+        Lib3dsMesh* mesh = MakeMesh("FAN", "X", 200);
+        if (flat)
+            mesh->pointL[0].pos[2] = 0.0f;
+        lib3ds_file_insert_mesh(file, mesh);
+        std::string path = dir + "/fan.3ds";
+        ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
+        lib3ds_file_free(file);
+        char reason[256];
+        EXPECT_TRUE(Check3dsFile(path.c_str(), reason, sizeof reason)) << reason;
+        ChildResult r = RunInChild(dir, LoadWithLib3ds, const_cast<char*>(path.c_str()), 10.0);
+        EXPECT_TRUE(r.exited && r.exitCode == 0) << "signal " << r.signal;
 
-    file = lib3ds_file_new();
-    lib3ds_file_insert_mesh(file, MakeMesh("FAN", "X", 129));
-    path = dir + "/fan129.3ds";
-    ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-    lib3ds_file_free(file);
-    EXPECT_FALSE(Check3dsFile(path.c_str(), reason, sizeof reason));
-    EXPECT_NE(std::string(reason).find("smoothed"), std::string::npos) << reason;
+        Bytes whole = ReadBytes(path);
+        for (size_t length = 0; length < whole.size(); ++length)
+            ASSERT_FALSE(Check(Bytes(whole.begin(), whole.begin() + long(length)))) << "cut at " << length;
+    }
 }
 
 // ---- one fault per file ----------------------------------------------------

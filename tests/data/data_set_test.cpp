@@ -76,6 +76,13 @@ TEST_F(DataSet, SyncFileFitsTheMusic)
     EXPECT_STREQ("finish", points.back().name);
     // The music keeps playing a little after "finish", so it surely fires.
     EXPECT_GT(frames - points.back().offset, uint64_t(kSampleRate));
+
+    // The tool's check reads the same facts back at the music's rate.
+    std::string out;
+    ChildResult r = RunCommand(dir, BinaryDir() + "/vorlix-data sync check syncpoints.rys melva.ogg", 60, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("melva.ogg: 44100 Hz, ")) << out;
+    EXPECT_NE(std::string::npos, out.find("last point \"finish\" at 147.192 s")) << out;
 }
 
 // Mean square level of a stretch of the decoded music.

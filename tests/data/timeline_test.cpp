@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "tools/music.h"
 #include "tools/show_plan.h"
 #include "tools/sync_timeline.h"
 
@@ -73,6 +74,27 @@ TEST(TimelineParse, UnitsCommentsAndLimits)
     EXPECT_EQ(44101u, points[4].offset); // rounded to the nearest frame
 }
 
+TEST(TimelineParse, SecondsAreCompiledForTheGivenRate)
+{
+    const std::string text = "0.5s a\n1s b\n1500ms c\n123456smp d\n";
+    const struct {
+        uint32_t rate;
+        std::vector<uint32_t> offsets;
+    } cases[] = {
+        {44100, {22050, 44100, 66150, 123456}},
+        {48000, {24000, 48000, 72000, 123456}}, // sample frames are the stream's own
+        {22050, {11025, 22050, 33075, 123456}},
+    };
+    for (const auto& c : cases) {
+        std::vector<SyncPoint> points;
+        std::string error;
+        ASSERT_TRUE(ParseTimeline(text, "t", &points, &error, c.rate)) << c.rate << ": " << error;
+        ASSERT_EQ(c.offsets.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_EQ(c.offsets[i], points[i].offset) << c.rate << " point " << i;
+    }
+}
+
 TEST(SyncFile, RoundTripThroughBytesAndText)
 {
     std::vector<SyncPoint> points = {Point("<scene01", 471517), Point("plain", 471518),
@@ -122,7 +144,6 @@ TEST(SyncFile, CheckRefusesDamagedFiles)
     oversized.push_back(0);
     std::vector<unsigned char> unterminated = good;
     std::memset(&unterminated[4 + 68], 'n', 64);
-    std::vector<unsigned char> disorder = EncodeSyncFile({Point("a", 10), Point("b", 9)});
     std::vector<SyncPoint> cuts;
     for (int i = 0; i < 8; ++i)
         cuts.push_back(Point("<scene", 100 + i));
@@ -133,7 +154,6 @@ TEST(SyncFile, CheckRefusesDamagedFiles)
         {"huge count", huge, 0, "f.rys: ", "truncated"},
         {"oversized", oversized, 0, "f.rys: ", "oversized"},
         {"unterminated", unterminated, 0, "f.rys: record 1: ", "not terminated"},
-        {"out of order", disorder, 0, "f.rys: record 1: ", "before the previous"},
         {"eighth <scene", EncodeSyncFile(cuts), 0, "f.rys: record 7: ", "eighth"},
         {"past the music", good, 25, "f.rys: record 2: ", "past the end of the music"},
     };
@@ -148,6 +168,147 @@ TEST(SyncFile, CheckRefusesDamagedFiles)
     std::vector<SyncPoint> points;
     std::string error;
     EXPECT_TRUE(DecodeSyncFile(good, "f.rys", 31, &points, &error)) << error;
+}
+
+// The program plays records in offset order (equal offsets in file order),
+// so the tool reads an unsorted file the same way and says so.
+TEST(SyncFile, UnsortedFileIsReadInPlayingOrderWithAWarning)
+{
+    std::vector<unsigned char> bytes =
+        EncodeSyncFile({Point("a", 10), Point("<scene b", 30), Point("c", 20), Point("d", 30), Point("e", 20)});
+    std::vector<SyncPoint> points;
+    std::string error, warning = "stale";
+    ASSERT_TRUE(DecodeSyncFile(bytes, "f.rys", 0, &points, &error, &warning)) << error;
+    std::vector<std::string> names;
+    for (const SyncPoint& p : points)
+        names.push_back(p.name);
+    EXPECT_EQ((std::vector<std::string>{"a", "c", "e", "<scene b", "d"}), names);
+    EXPECT_EQ(0u, warning.find("f.rys: ")) << warning;
+    EXPECT_NE(std::string::npos, warning.find("not in time order (record 2 at 20 is before record 1 at 30)"))
+        << warning;
+
+    // A sorted file, equal offsets included, gives no warning.
+    ASSERT_TRUE(DecodeSyncFile(EncodeSyncFile({Point("a", 10), Point("b", 10), Point("c", 11)}), "g.rys", 0,
+                               &points, &error, &warning))
+        << error;
+    EXPECT_EQ("", warning);
+
+    // The record a fault names counts in file order.
+    EXPECT_FALSE(DecodeSyncFile(bytes, "f.rys", 25, &points, &error, &warning));
+    EXPECT_EQ(0u, error.find("f.rys: record 1: offset 30 is past the end")) << error;
+}
+
+TEST(SyncTool, UnsortedFileIsCheckedWithAWarningAndDumpedInPlayingOrder)
+{
+    std::string dir = MakeTempDir("unsorted");
+    WriteBytes(dir + "/u.rys", EncodeSyncFile({Point("<scene02", 300), Point("<scene01", 100), Point("finish", 500)}));
+    std::string out;
+    ChildResult r = RunCommand(dir, Tool() + " sync check u.rys", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("warning: u.rys: records are not in time order")) << out;
+
+    r = RunCommand(dir, Tool() + " sync dump u.rys > u.txt && " + Tool() + " sync compile u.txt s.rys", 30, &out);
+    ASSERT_EQ(0, r.exitCode) << out;
+    EXPECT_EQ(EncodeSyncFile({Point("<scene01", 100), Point("<scene02", 300), Point("finish", 500)}),
+              ReadBytes(dir + "/s.rys"));
+    r = RunCommand(dir, Tool() + " sync check s.rys", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    EXPECT_EQ(std::string::npos, out.find("warning")) << out;
+}
+
+// A few seconds of quiet tone as Ogg Vorbis at rate.
+void WriteMusic(const std::string& path, int rate, double seconds)
+{
+    size_t frames = static_cast<size_t>(seconds * rate);
+    std::vector<float> stereo(frames * 2);
+    for (size_t i = 0; i < frames; ++i)
+        stereo[2 * i] = stereo[2 * i + 1] = 0.1f * float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    std::string error;
+    ASSERT_TRUE(EncodeOggVorbis(stereo, rate, path, &error)) << error;
+}
+
+std::vector<uint32_t> Offsets(const std::vector<unsigned char>& rys)
+{
+    std::vector<SyncPoint> points;
+    std::string error;
+    EXPECT_TRUE(DecodeSyncFile(rys, "rys", 0, &points, &error)) << error;
+    std::vector<uint32_t> out;
+    for (const SyncPoint& p : points)
+        out.push_back(p.offset);
+    return out;
+}
+
+// Music at 48 kHz: a timeline compiled at 44.1 kHz fires every point early.
+TEST(SyncTool, CompilesForTheMusicsRateAndChecksAgainstIt)
+{
+    std::string dir = MakeTempDir("rate");
+    WriteMusic(dir + "/m48.ogg", 48000, 12.0);
+    std::string timeline = "# two points\n5s <scene01\n10s finish\n";
+    WriteBytes(dir + "/t.timeline", std::vector<unsigned char>(timeline.begin(), timeline.end()));
+    std::string out;
+
+    const struct {
+        const char* args;
+        std::vector<uint32_t> offsets;
+    } compiles[] = {
+        {"m48.ogg", {240000, 480000}},
+        {"--rate 48000", {240000, 480000}},
+        {"--rate 22050", {110250, 220500}},
+        {"", {220500, 441000}}, // no music and no rate: 44,100 Hz
+    };
+    for (const auto& c : compiles) {
+        ChildResult r = RunCommand(dir, Tool() + " sync compile t.timeline out.rys " + c.args, 30, &out);
+        ASSERT_EQ(0, r.exitCode) << c.args << ": " << out;
+        EXPECT_EQ(c.offsets, Offsets(ReadBytes(dir + "/out.rys"))) << c.args;
+    }
+
+    // The check tells the music's rate and length and when the last point
+    // fires at that rate, so a file made for another rate shows.
+    const struct {
+        const char* compileArgs;
+        const char* lastPoint;
+    } checks[] = {
+        {"m48.ogg", "last point \"finish\" at 10.000 s (480000 sample frames at 48000 Hz)"},
+        {"--rate 44100", "last point \"finish\" at 9.188 s (441000 sample frames at 48000 Hz)"},
+    };
+    for (const auto& c : checks) {
+        ChildResult r = RunCommand(dir, Tool() + " sync compile t.timeline out.rys " + c.compileArgs + " && " +
+                                            Tool() + " sync check out.rys m48.ogg",
+                                   30, &out);
+        EXPECT_EQ(0, r.exitCode) << out;
+        EXPECT_NE(std::string::npos, out.find("m48.ogg: 48000 Hz, 12.000 s (576000 sample frames)")) << out;
+        EXPECT_NE(std::string::npos, out.find("out.rys: " + std::string(c.lastPoint))) << out;
+        EXPECT_NE(std::string::npos, out.find("out.rys: 2 sync points, fine")) << out;
+    }
+
+    // A point past the music's end: check fails; compile with the music
+    // refuses and writes nothing.
+    std::string late = "5s a\n12.5s finish\n";
+    WriteBytes(dir + "/late.timeline", std::vector<unsigned char>(late.begin(), late.end()));
+    ChildResult r = RunCommand(dir, Tool() + " sync compile late.timeline late.rys --rate 48000 && " + Tool() +
+                                        " sync check late.rys m48.ogg",
+                               30, &out);
+    EXPECT_NE(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("m48.ogg: 48000 Hz, 12.000 s")) << out;
+    EXPECT_NE(std::string::npos, out.find("late.rys: record 1: offset 600000 is past the end of the music (576000"))
+        << out;
+    r = RunCommand(dir, Tool() + " sync compile late.timeline refused.rys m48.ogg", 30, &out);
+    EXPECT_NE(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("late.timeline: \"finish\" at 12.500 s is past the end of the music"))
+        << out;
+    EXPECT_FALSE(FileExists(dir + "/refused.rys"));
+
+    // The dump gives times at the rate asked for.
+    r = RunCommand(dir, Tool() + " sync dump late.rys --rate 48000", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("# 12.500 s\n600000smp finish")) << out;
+
+    for (const char* bad : {"--rate", "--rate 0", "--rate 48k", "--rate -1", "--frobnicate", "missing.ogg",
+                            "m48.ogg extra"}) {
+        r = RunCommand(dir, Tool() + " sync compile t.timeline bad.rys " + bad, 30, &out);
+        EXPECT_NE(0, r.exitCode) << bad << ": " << out;
+        EXPECT_FALSE(FileExists(dir + "/bad.rys")) << bad;
+    }
 }
 
 TEST(SyncTool, RefusedCompileWritesNothingAndExitsNonZero)

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "media_probe.h"
+#include "ogg_fixture.h"
+#include "shell/startup.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,24 +57,47 @@ struct Brightness {
     double mean;
 };
 
+// Per frame of a video (or of a single picture file): a 64 x 36 grey copy,
+// top row first.
+const int kThumbWidth = 64, kThumbHeight = 36;
+typedef std::vector<unsigned char> Thumbnail;
+
+std::vector<Thumbnail> GreyThumbnails(const std::string& path)
+{
+    const size_t size = size_t(kThumbWidth * kThumbHeight);
+    std::string raw = path + ".gray";
+    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=" + std::to_string(kThumbWidth) + ":" +
+          std::to_string(kThumbHeight) + ":flags=area -f rawvideo -pix_fmt gray " + ShellQuote(raw));
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    std::vector<Thumbnail> frames;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + size));
+    return frames;
+}
+
 std::vector<Brightness> FrameBrightness(const std::string& path)
 {
-    const int w = 64, h = 36;
-    std::string raw = path + ".gray";
-    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=" + std::to_string(w) + ":" + std::to_string(h) +
-          ":flags=area -f rawvideo -pix_fmt gray " + ShellQuote(raw));
-    std::vector<unsigned char> bytes = ReadBytes(raw);
     std::vector<Brightness> frames;
-    for (size_t at = 0; at + size_t(w * h) <= bytes.size(); at += size_t(w * h)) {
+    for (const Thumbnail& t : GreyThumbnails(path)) {
         Brightness b{255, 0.0};
-        for (size_t i = at; i < at + size_t(w * h); ++i) {
-            b.darkest = std::min<int>(b.darkest, bytes[i]);
-            b.mean += bytes[i];
+        for (unsigned char v : t) {
+            b.darkest = std::min<int>(b.darkest, v);
+            b.mean += v;
         }
-        b.mean /= w * h;
+        b.mean /= double(t.size());
         frames.push_back(b);
     }
     return frames;
+}
+
+// Mean grey-level difference over the first rows of two thumbnails.
+double MeanDifference(const Thumbnail& a, const Thumbnail& b, int rows = kThumbHeight)
+{
+    double sum = 0.0;
+    const size_t n = size_t(rows * kThumbWidth);
+    for (size_t i = 0; i < n; ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(n);
 }
 
 // "Start at 30.000 s: scene 1, 0 sync points in it, its start time 10.700 s"
@@ -83,6 +116,39 @@ StartState ReadStartState(const std::string& log)
     s.found = sscanf(log.c_str() + at, "Start at %lf s: scene %d, %d sync points in it, its start time %lf s",
                      &s.at, &s.scene, &s.syncs, &s.startTime) == 4;
     return s;
+}
+
+// A working directory whose data is the generated show's with a timeline
+// of its own (times in seconds, at the music's own rate).
+std::string RunDirWithTimeline(const char* stem, const std::vector<std::pair<double, std::string>>& points)
+{
+    std::string dir = MakeTempDir(stem);
+    std::string shared = SharedShowData() + "/data";
+    Shell("mkdir " + ShellQuote(dir + "/data") + " && ln -s " + ShellQuote(shared) + "/* " +
+          ShellQuote(dir + "/data/") + " && rm " + ShellQuote(dir + "/data/syncpoints.rys"));
+    int rate = MusicSampleRate((shared + "/melva.ogg").c_str());
+    EXPECT_GT(rate, 0);
+    std::vector<unsigned char> bytes(4 + 68 * points.size(), 0);
+    uint32_t count = uint32_t(points.size());
+    memcpy(bytes.data(), &count, 4);
+    for (size_t i = 0; i < points.size(); ++i) {
+        unsigned char* record = bytes.data() + 4 + 68 * i;
+        memcpy(record, points[i].second.c_str(), std::min<size_t>(points[i].second.size(), 63));
+        uint32_t offset = uint32_t(std::llround(points[i].first * rate));
+        memcpy(record + 64, &offset, 4);
+    }
+    WriteBytes(dir + "/data/syncpoints.rys", bytes);
+    return dir;
+}
+
+// Mean absolute difference of two decoded pictures, 0 to 255.
+double MeanPixelDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b)
+{
+    EXPECT_EQ(a.size(), b.size());
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return a.empty() ? 255.0 : sum / double(a.size());
 }
 
 TEST_F(ExportShow, FirstTwelveSecondsAtThirtyFrames)
@@ -192,6 +258,174 @@ TEST_F(ExportShow, StartingLaterPutsTheTimelineWhereAFullRunHasIt)
     }
 }
 
+TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
+{
+    // The cut to scene 03 sits at 49.692 s, exactly where --from 49.692
+    // seeks the music. The start handles the points up to and including it;
+    // the music's own report of the cut after the seek is not handled again.
+    const std::string cut = "49.692";
+    std::string dir = RunDir("on-cut");
+    std::string output;
+
+    // A run that passes the cut, for its pictures: at 5 frames a second,
+    // frames 243 to 248 are scene 02 and 249 (49.8 s, the first at or after
+    // the cut) onwards scene 03.
+    ChildResult r = Vorlix(dir, "--export through.mp4 --fps 5 --size 320x180 --from 48.6 --to 54.6", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    std::vector<Thumbnail> through = GreyThumbnails(dir + "/through.mp4");
+    ASSERT_EQ(through.size(), 30u);
+    const size_t firstOfScene03 = 6;
+    EXPECT_GT(MeanDifference(through[firstOfScene03 - 1], through[firstOfScene03]), 20.0)
+        << "the two scenes look alike: the pictures below could not tell them apart";
+
+    // The export from the cut: the same pictures from its first frame on.
+    r = Vorlix(dir, "--export on.mp4 --fps 5 --size 320x180 --from " + cut + " --to 50.6", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
+    ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
+    // The start line names the scene that starts on the cut, just begun
+    // (scene 03's Start keeps no start time of its own).
+    EXPECT_EQ(exported.scene, 3);
+    EXPECT_EQ(exported.syncs, 0);
+    EXPECT_NEAR(exported.startTime, 0.0, 1e-3);
+    std::vector<Thumbnail> on = GreyThumbnails(dir + "/on.mp4");
+    ASSERT_EQ(on.size(), 4u);
+    for (size_t j = 0; j < on.size(); ++j)
+        EXPECT_LT(MeanDifference(on[j], through[firstOfScene03 + j]), 2.0) << "frame " << j;
+
+    // Live play from the cut, fullscreen so that F1 captures the whole
+    // frame. The first frame may be drawn before the music has played the
+    // cut; F1 goes down a second in and is held for two captures, so the
+    // second one's frame began at least a second after the start and must
+    // show scene 03.
+    std::string live = RunDir("on-cut-live");
+    ASSERT_EQ(mkdir((live + "/capture").c_str(), 0755), 0);
+    std::string script =
+        ShellQuote(DemoBinary()) + " --from " + cut + " & pid=$!\n"
+        "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
+        "sleep 1; xdotool keydown F1\n"
+        "for i in $(seq 1 600); do [ -e capture/a00000001.bmp ] && break; sleep 0.1; done\n"
+        "xdotool keyup F1; sleep 0.5; xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
+        "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
+    r = RunCommand(live, script, 240.0, &output);
+    ASSERT_TRUE(r.exited) << output;
+    EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+    StartState played = ReadStartState(ReadText(live + "/demo.log"));
+    ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
+    EXPECT_EQ(played.scene, 3);
+    EXPECT_EQ(played.syncs, 0);
+    EXPECT_NEAR(played.startTime, 0.0, 1e-3);
+
+    std::vector<std::string> captures = ListFolder(live + "/capture");
+    ASSERT_GE(captures.size(), 2u) << output;
+    std::sort(captures.begin(), captures.end());
+    std::vector<Thumbnail> shot = GreyThumbnails(live + "/capture/" + captures.back());
+    ASSERT_EQ(shot.size(), 1u);
+    // The nearest picture of the run that passed the cut, compared above the
+    // floor (whose smoke follows the music level of the moment).
+    size_t nearest = 0;
+    double nearestDistance = 1e9;
+    std::string distances;
+    for (size_t k = 0; k < through.size(); ++k) {
+        double d = MeanDifference(shot[0], through[k], kThumbHeight / 2);
+        distances += " " + std::to_string(int(d + 0.5));
+        if (d < nearestDistance) {
+            nearest = k;
+            nearestDistance = d;
+        }
+    }
+    EXPECT_GE(nearest, firstOfScene03) << "live play shows scene 02 after the cut; distances" << distances;
+}
+
+TEST_F(ExportShow, StartingLaterDrawsTheFramesOfAFullExport)
+{
+    // 12 s is 1.3 s into scene 01, whose model moves a good deal from one
+    // frame to the next at 5 frames per second.
+    std::string dir = RunDir("same-frames");
+    std::string output;
+    ChildResult r = Vorlix(dir, "--export full.mp4 --fps 5 --size 320x180 --to 12.4", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    r = Vorlix(dir, "--export from.mp4 --fps 5 --size 320x180 --from 12 --to 12.4", &output);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+    auto full = DecodeVideo(dir + "/full.mp4", 320, 180);
+    auto from = DecodeVideo(dir + "/from.mp4", 320, 180);
+    ASSERT_EQ(full.size(), 62u);
+    ASSERT_EQ(from.size(), 2u);
+    double step = MeanPixelDifference(full[59], full[60]);
+    EXPECT_GT(step, 5.0) << "the picture moves between frames, so a wrong pose shows";
+    // The rendered pictures are equal; what differs is the encoder's noise
+    // (the first frame of a file is coded on its own, not from the one
+    // before).
+    for (size_t i = 0; i < from.size(); ++i)
+        EXPECT_LT(MeanPixelDifference(from[i], full[60 + i]), 2.0) << "frame " << 60 + i << " (one frame's step " << step
+                                                              << ")";
+}
+
+TEST_F(ExportShow, LateStartsHandleEverySyncPointAsTheShowDoes)
+{
+    // Two cuts 5 ms apart (one export frame at 30 frames per second), a
+    // plain point, cuts on whole seconds and the end far later.
+    const std::vector<std::pair<double, std::string>> timeline = {
+        {1.005, "<scene01"}, {1.010, "<scene02"}, {2.0, "plain"}, {3.0, "<scene03"}, {4.0, "<scene04"},
+        {60.0, "finish"}};
+    struct Case {
+        const char* what;
+        double from;
+        int scene, syncs;
+        double exportStart, liveStart;
+    } cases[] = {
+        // The export handles both cuts in the frame at 31/30 s; live catch-up
+        // handles each at its own time.
+        {"two cuts in one frame", 2.5, 2, 1, 31.0 / 30, 1.010},
+        // The cut on the start time starts its scene in the first frame and
+        // is handled once: handled again, the next report would read as
+        // "finish" and end the show at once.
+        {"a cut exactly at the start", 4.0, 4, 0, 4.0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char from[32];
+        snprintf(from, sizeof from, "%.3f", c.from);
+
+        std::string dir = RunDirWithTimeline("edges-export", timeline);
+        std::string output;
+        ChildResult r = Vorlix(dir,
+                               std::string("--export e.mp4 --fps 30 --size 320x180 --from ") + from + " --to " +
+                                   std::to_string(c.from + 0.5),
+                               &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+        EXPECT_NE(output.find("e.mp4: 15 frames"), std::string::npos) << output;
+        StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
+        ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
+        EXPECT_EQ(exported.scene, c.scene);
+        EXPECT_EQ(exported.syncs, c.syncs);
+        EXPECT_NEAR(exported.startTime, c.exportStart, 1e-3);
+
+        std::string live = RunDirWithTimeline("edges-live", timeline);
+        std::string script =
+            ShellQuote(DemoBinary()) + " --window 640x360 --from " + from + " & pid=$!\n"
+            // Running, not ended and waiting to be reaped.
+            "running() { s=$(ps -o stat= -p $pid); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
+            "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
+            // Long enough for a few frames even on a busy machine.
+            "for i in $(seq 1 80); do running || break; sleep 0.1; done\n"
+            "running && echo 'running before Escape'\n"
+            "xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
+            "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+            "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
+        r = RunCommand(live, script, 180.0, &output);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find("running before Escape"), std::string::npos) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+        StartState played = ReadStartState(ReadText(live + "/demo.log"));
+        ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
+        EXPECT_EQ(played.scene, c.scene);
+        EXPECT_EQ(played.syncs, c.syncs);
+        EXPECT_NEAR(played.startTime, c.liveStart, 1e-3);
+    }
+}
+
 TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)
 {
     // "finish" is at 147.192 s: the first frame at or after it (4416 at
@@ -208,6 +442,48 @@ TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)
     EXPECT_GE(frames.back().darkest, 245) << "scene 07 closes on its white flash";
 }
 
+// Small colour copies of every frame, 64 x 36, RGB.
+std::vector<std::vector<unsigned char>> Thumbnails(const std::string& path)
+{
+    const size_t size = 64 * 36 * 3;
+    std::string raw = path + ".rgb";
+    Shell("ffmpeg -v error -y -i " + ShellQuote(path) + " -vf scale=64:36:flags=area -f rawvideo -pix_fmt rgb24 " +
+          ShellQuote(raw));
+    std::vector<unsigned char> bytes = ReadBytes(raw);
+    std::vector<std::vector<unsigned char>> frames;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        frames.emplace_back(bytes.begin() + long(at), bytes.begin() + long(at + size));
+    return frames;
+}
+
+TEST_F(ExportShow, RowsThatAreNotAMultipleOfFourBytesAreNotSheared)
+{
+    // Scene 00 at 5 s (rings, bars, a planet under clouds) at a size whose
+    // rows are whole words, then at sizes whose rows are not: each must be
+    // the same picture. A sheared one slants every row further and swaps
+    // colour channels, tens of levels off on average.
+    std::string dir = RunDir("widths");
+    std::vector<std::vector<unsigned char>> reference;
+    for (const char* size : {"640x360", "642x362", "854x480"}) {
+        SCOPED_TRACE(size);
+        std::string name = std::string("w") + size + ".mp4";
+        std::string output;
+        ChildResult r = Vorlix(dir, "--export " + name + " --size " + size + " --fps 10 --from 5 --to 5.1", &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+        std::vector<std::vector<unsigned char>> frames = Thumbnails(dir + "/" + name);
+        ASSERT_EQ(frames.size(), 1u);
+        if (reference.empty()) {
+            reference = frames;
+            continue;
+        }
+        double sum = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            sum += std::abs(int(frames[0][i]) - int(reference[0][i]));
+        EXPECT_LT(sum / double(frames[0].size()), 3.0) << "mean difference from 640x360, in levels";
+    }
+    Shell("rm -rf " + ShellQuote(dir));
+}
+
 TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
 {
     struct Case {
@@ -222,6 +498,12 @@ TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
         {"--export a.mp4 --from 20 --to 10", 2, "--from must come before --to"},
         {"--sparkle", 2, "unknown option '--sparkle'"},
         {"--export no/such/folder/a.mp4 --to 1", 1, "no/such/folder"},
+        // Targets the rename must not replace: refused before anything opens.
+        {"--export /dev/null --to 1", 2, "'/dev/null' is a character device"},
+        {"--export data/melva.ogg --to 1", 2, "'data/melva.ogg' is inside the show's data folder"},
+        {"--export data/../data/new.mp4 --to 1", 2, "is inside the show's data folder"},
+        // No frame between the two times at 10 fps (5.0 and 5.1 are frames).
+        {"--export a.mp4 --fps 10 --from 5.01 --to 5.1", 2, "no frame falls between --from 5.010 and --to 5.100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -237,6 +519,177 @@ TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
         } else {
             EXPECT_EQ(left, (std::vector<std::string>{"data", "demo.log"})) << "no partial file";
         }
+    }
+}
+
+// A run folder with the shared show's data but for its music.
+std::string RunDirWithMusic(const std::string& stem, const std::vector<unsigned char>& music)
+{
+    std::string dir = MakeTempDir(stem);
+    std::string data = dir + "/data";
+    Shell("mkdir " + ShellQuote(data) + " && ln -s " + ShellQuote(SharedShowData()) + "/data/* " + ShellQuote(data) +
+          " && rm " + ShellQuote(data + "/melva.ogg"));
+    WriteBytes(data + "/melva.ogg", music);
+    return dir;
+}
+
+// The pages of an Ogg stream before its first page of sound: a valid file
+// that holds no sound.
+std::vector<unsigned char> HeadersOnly(std::vector<unsigned char> ogg)
+{
+    size_t at = 0;
+    while (at + 27 <= ogg.size()) {
+        uint64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = granule << 8 | ogg[at + 6 + size_t(i)];
+        if (granule != 0)
+            break;
+        size_t segments = ogg[at + 26], body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += ogg[at + 27 + i];
+        at += 27 + segments + body;
+    }
+    ogg.resize(at);
+    return ogg;
+}
+
+TEST_F(ExportShow, MusicWithOnlyHeadersSaysSo)
+{
+    std::vector<unsigned char> music = HeadersOnly(EncodeOgg(44100, 2, 44100, ToneSample));
+    ASSERT_GT(music.size(), 0u);
+    std::string dir = RunDirWithMusic("headers", music);
+    for (const char* args : {"--export a.mp4", "--export a.mp4 --from 1 --to 2"}) {
+        SCOPED_TRACE(args);
+        std::string output;
+        ChildResult r = Vorlix(dir, args, &output, 120.0);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_EQ(r.exitCode, 1) << output;
+        EXPECT_NE(output.find("nothing to export: ./data/melva.ogg holds no sound"), std::string::npos) << output;
+        EXPECT_EQ(output.find("ended before"), std::string::npos) << output;
+        EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{"data"});
+    }
+    Shell("rm -rf " + ShellQuote(dir));
+}
+
+// The export's temporary files in a folder.
+std::vector<std::string> PartialFiles(const std::string& dir)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : ListFolder(dir))
+        if (name.rfind(".vorlix-", 0) == 0 && name.size() > 8 && name.substr(name.size() - 8) == ".partial")
+            found.push_back(name);
+    return found;
+}
+
+// Stopped part way from outside, as Ctrl-C, a closing terminal, a system
+// shutting down or a reader of the progress closing its pipe do it: the
+// program removes its temporary file, leaves a file already at the target
+// alone, says so in one line and exits with 128 + the signal's number.
+TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
+{
+    struct Case {
+        const char* what;
+        int signal;         // sent, or for a closed output the one expected
+        bool closeOutput;   // standard output is a pipe whose reader leaves
+        bool ignorePipe;    // started with SIGPIPE ignored: a write fails with EPIPE
+        bool existingFile;  // the target holds an older file
+    } cases[] = {
+        {"SIGINT", SIGINT, false, false, true},
+        {"SIGTERM", SIGTERM, false, false, false},
+        {"SIGHUP", SIGHUP, false, false, true},
+        {"closed output", SIGPIPE, true, false, true},
+        {"closed output, SIGPIPE ignored", SIGPIPE, true, true, false},
+    };
+    const std::string binary = DemoBinary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = RunDir("stop");
+        std::string io = MakeTempDir("stop-io");
+        if (c.existingFile)
+            WriteBytes(dir + "/out.mp4", {'o', 'l', 'd'});
+        std::string outPath = io + "/stdout", errPath = io + "/stderr";
+        int pipeEnds[2] = {-1, -1};
+        ASSERT_EQ(pipe(pipeEnds), 0);
+
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(dir.c_str()) != 0)
+                _exit(111);
+            int out = c.closeOutput ? pipeEnds[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(112);
+            close(pipeEnds[0]);
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+                signal(s, SIG_DFL);
+            if (c.ignorePipe)
+                signal(SIGPIPE, SIG_IGN);
+            execl(binary.c_str(), "vorlix", "--export", "out.mp4", "--size", "320x180", "--fps", "2", "--to", "60",
+                  static_cast<char*>(nullptr));
+            _exit(113);
+        }
+        ASSERT_GT(pid, 0);
+        close(pipeEnds[1]);
+
+        // Under way: a line of progress (one per second of show, two frames
+        // at this rate) is out and the temporary file is there.
+        bool underWay = false;
+        if (c.closeOutput) {
+            char ch = 0;
+            while (read(pipeEnds[0], &ch, 1) == 1 && ch != '\n') {
+            }
+            underWay = ch == '\n' && PartialFiles(dir).size() == 1;
+            close(pipeEnds[0]); // the next line meets a closed pipe
+        } else {
+            close(pipeEnds[0]);
+            for (int i = 0; i < 1200 && !underWay; ++i) {
+                underWay = !ReadText(outPath).empty() && PartialFiles(dir).size() == 1;
+                if (!underWay)
+                    usleep(100000);
+            }
+            kill(pid, c.signal);
+        }
+
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1200 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0)
+                usleep(100000);
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        std::string errors = ReadText(errPath);
+        EXPECT_TRUE(underWay) << errors;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << errors;
+
+        EXPECT_TRUE(PartialFiles(dir).empty()) << "the temporary file is removed";
+        std::vector<std::string> expected = {"data", "demo.log"};
+        if (c.existingFile) {
+            expected.push_back("out.mp4");
+            EXPECT_EQ(ReadText(dir + "/out.mp4"), "old");
+        }
+        EXPECT_EQ(LeftBehind(dir), expected);
+
+        // One line, naming the signal and what became of the target.
+        size_t first = errors.find("vorlix: export stopped by ");
+        ASSERT_NE(first, std::string::npos) << errors;
+        EXPECT_EQ(errors.find("stopped", first + 20), std::string::npos) << errors;
+        std::string line = errors.substr(first, errors.find('\n', first) - first);
+        EXPECT_NE(line.find(std::string("stopped by SIG") + (c.signal == SIGPIPE ? "PIPE" : c.what + 3)),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(c.existingFile ? "out.mp4 is left as it was" : "out.mp4 was not written"),
+                  std::string::npos)
+            << line;
+        Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
     }
 }
 

@@ -88,11 +88,38 @@ bool WriteClip(const std::string& path, const Clip& clip, std::string* error,
     return w.Finish(error);
 }
 
-TEST(VideoWriter, PartialPathSitsBesideTheFinalName)
+// The temporary file sits in the final name's folder (so the rename stays
+// within one file system) and its name does not grow with the final name:
+// the longest name a folder takes works.
+TEST(VideoWriter, TemporaryFileSitsBesideAnyFinalName)
 {
-    EXPECT_EQ(VideoWriter::PartialPath("out.mp4"), ".out.mp4.partial");
-    EXPECT_EQ(VideoWriter::PartialPath("/a/b/show.mp4"), "/a/b/.show.mp4.partial");
-    EXPECT_EQ(VideoWriter::PartialPath("./x"), "./.x.partial");
+    std::string dir = MakeTempDir("beside");
+    Shell("mkdir '" + dir + "/sub'");
+    const std::string longest = std::string(251, 'n') + ".mp4"; // NAME_MAX
+    struct Case {
+        std::string folder, name;
+    } cases[] = {{dir, "out.mp4"}, {dir + "/sub", "show.mp4"}, {dir, longest}, {dir + "/sub", longest}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder + "/" + c.name.substr(0, 20));
+        std::string path = c.folder + "/" + c.name;
+        VideoWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open(path.c_str(), 64, 36, 30, 44100, 0, &error)) << error;
+        std::string partial = writer.PartialPath();
+        ASSERT_EQ(partial.substr(0, c.folder.size() + 1), c.folder + "/");
+        std::string name = partial.substr(c.folder.size() + 1);
+        EXPECT_EQ(name.find('/'), std::string::npos) << partial;
+        EXPECT_EQ(name[0], '.') << "hidden while it is written";
+        EXPECT_TRUE(FileExists(partial));
+        std::vector<unsigned char> frame(64 * 36 * 3, 90);
+        ASSERT_TRUE(writer.AddFrame(frame.data(), 64 * 3, true));
+        ASSERT_TRUE(writer.Finish(&error)) << error;
+        EXPECT_FALSE(FileExists(partial));
+        EXPECT_EQ(Probe(path).size(), 1u);
+        Shell("rm '" + path + "'");
+    }
+    EXPECT_EQ(ListFolder(dir), std::vector<std::string>{"sub"});
+    EXPECT_TRUE(ListFolder(dir + "/sub").empty());
 }
 
 // Frame count, codecs, sizes, exact frame times and the sound's length,
@@ -350,7 +377,7 @@ TEST(VideoWriter, OpenRefusesWhatCannotBeWritten)
         const char* expect;  // part of the message
     };
     const Case cases[] = {
-        {dir + "/missing/out.mp4", 64, 36, 30, 44100, 2, "libx264", "aac", "missing/.out.mp4.partial"},
+        {dir + "/missing/out.mp4", 64, 36, 30, 44100, 2, "libx264", "aac", "missing/out.mp4: No such file"},
         // A regular file as the folder stops root too.
         {dir + "/afile/out.mp4", 64, 36, 30, 44100, 2, "libx264", "aac", "Not a directory"},
         {dir + "/", 64, 36, 30, 44100, 2, "libx264", "aac", "no file name"},
@@ -382,6 +409,36 @@ TEST(VideoWriter, OpenRefusesWhatCannotBeWritten)
     }
 }
 
+// Two exports to one name at once each write a file of their own: the one
+// that finishes last takes the name with its whole, undamaged video.
+TEST(VideoWriter, TwoWritersToOneNameDoNotShareAFile)
+{
+    std::string dir = MakeTempDir("twice");
+    std::string path = dir + "/show.mp4";
+    VideoWriter first, second;
+    std::string error;
+    ASSERT_TRUE(first.Open(path.c_str(), 64, 36, 30, 44100, 0, &error)) << error;
+    ASSERT_TRUE(second.Open(path.c_str(), 64, 36, 30, 44100, 0, &error)) << error;
+    EXPECT_NE(first.PartialPath(), second.PartialPath());
+    // Interleaved, with different pictures and lengths.
+    std::vector<unsigned char> a(64 * 36 * 3), b(64 * 36 * 3);
+    for (int k = 0; k < 30; ++k) {
+        PaintIndex(k, 64, 36, 64 * 3, a.data());
+        PaintIndex(29 - k, 64, 36, 64 * 3, b.data());
+        ASSERT_TRUE(first.AddFrame(a.data(), 64 * 3, true));
+        if (k < 20) {
+            ASSERT_TRUE(second.AddFrame(b.data(), 64 * 3, true));
+        }
+    }
+    ASSERT_TRUE(first.Finish(&error)) << error;
+    ASSERT_TRUE(second.Finish(&error)) << error;
+    EXPECT_EQ(ListFolder(dir), std::vector<std::string>{"show.mp4"});
+    auto frames = DecodeVideo(path, 64, 36);
+    ASSERT_EQ(frames.size(), 20u) << "the second writer's video, whole";
+    for (int k = 0; k < 20; k += 5)
+        EXPECT_NEAR(Mean(frames[size_t(k)], 64, 0, 0, 64, 36, 0), 16 + 3 * (29 - k), kFlatTolerance) << k;
+}
+
 // Abandoned or failed exports leave nothing under the final name, and do
 // not touch a file already there; a finished one replaces it.
 TEST(VideoWriter, OnlyACompleteFileTakesTheFinalName)
@@ -398,7 +455,7 @@ TEST(VideoWriter, OnlyACompleteFileTakesTheFinalName)
         std::vector<unsigned char> frame(64 * 36 * 3, 200);
         for (int k = 0; k < 20; ++k)
             ASSERT_TRUE(writer.AddFrame(frame.data(), 64 * 3, true));
-        EXPECT_TRUE(FileExists(VideoWriter::PartialPath(path)));
+        EXPECT_TRUE(FileExists(writer.PartialPath()));
         EXPECT_EQ(ReadText(path), "old") << "not renamed before Finish";
         // Destroyed without Finish.
     }
@@ -444,7 +501,7 @@ TEST(VideoWriter, OnlyACompleteFileTakesTheFinalName)
     EXPECT_FALSE(WriteClip(folder, clip, &error));
     EXPECT_NE(error.find("cannot rename"), std::string::npos) << error;
     EXPECT_EQ(ListFolder(folder).size(), 0u);
-    EXPECT_FALSE(FileExists(VideoWriter::PartialPath(folder)));
+    EXPECT_EQ(ListFolder(dir).size(), 2u) << "show.mp4 and taken.mp4, no temporary file";
 }
 
 // A full disk, made with a file size limit in a child process (works for

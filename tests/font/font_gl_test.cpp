@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -239,6 +240,59 @@ TEST_F(FontGL, SegmentsInTableOrder)
             EXPECT_NEAR(got.y1, want.y1 * h, kTol);
         }
     }
+}
+
+// The strokes of a glyph plotted on a grid of 16 steps per cell width and
+// per cell height, baseline at the bottom row, '#' where a stroke runs.
+std::vector<std::string> Plot(const std::vector<Line>& lines)
+{
+    const int cols = 17, rows = 13; // x from 0 to 1, y from 0 to 3/4 of the cell
+    const float cell = 0.04f;
+    std::vector<std::string> grid(rows, std::string(cols, '.'));
+    for (const Line& l : lines) {
+        float c0 = l.x0 / cell * 16, r0 = l.y0 / cell * 16;
+        float c1 = l.x1 / cell * 16, r1 = l.y1 / cell * 16;
+        int steps = std::max(1, int(std::ceil(std::max(std::fabs(c1 - c0), std::fabs(r1 - r0)))));
+        for (int k = 0; k <= steps; ++k) {
+            float t = float(k) / float(steps);
+            int c = int(std::lround(c0 + (c1 - c0) * t));
+            int r = int(std::lround(r0 + (r1 - r0) * t));
+            if (c >= 0 && c < cols && r >= 0 && r < rows)
+                grid[size_t(rows - 1 - r)][size_t(c)] = '#';
+        }
+    }
+    return grid;
+}
+
+// The letters the show writes, against a picture of them drawn once from
+// their strokes and checked by eye: the inner strokes that tell 'm' from
+// 'n', 'h' from 'n' or 'a' from 'e' are where they belong.
+TEST_F(FontGL, ShowLettersMatchTheirPicture)
+{
+    const std::string letters = "inhsame";
+    std::vector<std::string> picture(13);
+    for (size_t k = 0; k < letters.size(); ++k) {
+        RyGlyph glyph;
+        Capture cap = Run([&] { glyph.Draw(letters[k]); });
+        std::vector<std::string> grid = Plot(cap.lines);
+        for (size_t r = 0; r < grid.size(); ++r)
+            picture[r] += (k ? " " : "") + grid[r];
+    }
+    std::string got;
+    for (const std::string& row : picture)
+        got += row + "\n";
+
+    // The reference file may open with comment lines starting "//".
+    std::string reference;
+    std::string text = ReadText(SourceDir() + "/tests/font/show_letters.txt");
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.compare(0, 2, "//") != 0)
+            reference += line + "\n";
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_EQ(got, reference) << "drawn:\n" << got;
 }
 
 TEST_F(FontGL, CellSizeScalesTheGlyph)

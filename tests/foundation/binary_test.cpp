@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "shell/capture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,10 +69,11 @@ protected:
 
     // Starts the show, waits for its window to be shown, runs the given
     // commands against it, then waits for the program to end.
-    ChildResult Play(const std::string& dir, const std::string& action, std::string* output)
+    ChildResult Play(const std::string& dir, const std::string& action, std::string* output,
+                     const std::string& options = "")
     {
         std::string script =
-            ShellQuote(DemoBinary()) + " & pid=$!\n"
+            ShellQuote(DemoBinary()) + " " + options + " & pid=$!\n"
             "for i in $(seq 1 600); do\n"
             "  grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break\n"
             "  kill -0 $pid 2>/dev/null || break\n"
@@ -86,13 +90,47 @@ protected:
 
 TEST_F(BinaryWithData, EscapeEndsTheShow)
 {
-    std::string dir = RunDir("escape");
-    std::string output;
-    // Held, not tapped: keys are polled once per frame and are not sticky.
-    ChildResult r = Play(dir, "xdotool keydown Escape; sleep 3; xdotool keyup Escape", &output);
-    ASSERT_TRUE(r.exited) << output;
-    EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
-    EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+    struct Case {
+        const char* what;
+        const char* keys;
+    } cases[] = {
+        {"held", "xdotool keydown Escape; sleep 3; xdotool keyup Escape"},
+        // Fullscreen frames take a few hundred milliseconds here: the tap
+        // begins and ends between two of them.
+        {"tapped between two frames", "xdotool keydown Escape keyup Escape"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = RunDir("escape");
+        std::string output;
+        ChildResult r = Play(dir, c.keys, &output);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
+        EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+    }
+}
+
+TEST_F(BinaryWithData, PointerHiddenOverTheFullscreenShowOnly)
+{
+    const char* pointerState = getenv("VORLIX_POINTER_STATE");
+    ASSERT_NE(pointerState, nullptr);
+    struct Case {
+        const char* options;
+        const char* expected;
+    } cases[] = {{"", "hidden"}, {"--window 640x360", "visible"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("options '") + c.options + "'");
+        std::string dir = RunDir("pointer");
+        std::string output;
+        // The pointer over the middle of the picture, then the show ended.
+        ChildResult r = Play(dir,
+                             "xdotool mousemove 320 180; sleep 0.5; echo \"pointer $(" + ShellQuote(pointerState) +
+                                 ")\"; xdotool keydown Escape; sleep 2; xdotool keyup Escape",
+                             &output, c.options);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find(std::string("pointer ") + c.expected), std::string::npos) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+    }
 }
 
 TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
@@ -106,6 +144,80 @@ TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
     EXPECT_EQ(output.find("still running"), std::string::npos) << output;
     EXPECT_EQ(output.find("no window"), std::string::npos) << output;
+}
+
+uint32_t Le32(const std::vector<unsigned char>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// F1 held for a moment in scene 00 (its picture is bright to its edges), then
+// Escape: fullscreen the files are the 1920 x 1080 layout byte for byte;
+// in a window they have the window's size, and its bars are where the
+// window has them in every row.
+TEST_F(BinaryWithData, F1CapturesTheFramebufferAtItsOwnSize)
+{
+    struct Case {
+        const char* options;
+        const char* focus;  // a window that is not fullscreen takes keys once clicked
+        int width, height;
+        int pictureLeft, pictureRight; // columns of the 16:9 picture, bars beside it
+    } cases[] = {
+        {"", "", 1920, 1080, 0, 1920},
+        // 2103-byte rows, padded to 2104; the picture is 533 wide at x 84.
+        {"--window 701x300", "xdotool mousemove 350 150 click 1; sleep 0.3", 701, 300, 84, 617},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string dir = RunDir("f1");
+        ASSERT_EQ(system(("mkdir " + ShellQuote(dir + "/capture")).c_str()), 0);
+        std::string output;
+        ChildResult r = Play(dir,
+                             std::string(c.focus) + "\nxdotool keydown F1; sleep 3; xdotool keyup F1; sleep 0.5\n"
+                                                   "xdotool keydown Escape; sleep 2; xdotool keyup Escape",
+                             &output, c.options);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
+
+        std::vector<unsigned char> first = ReadBytes(dir + "/capture/a00000000.bmp");
+        ASSERT_FALSE(first.empty()) << "no capture; " << output << ReadText(dir + "/demo.log");
+        const size_t row = BmpRowBytes(c.width);
+        for (int n = 0;; ++n) {
+            char name[64];
+            snprintf(name, sizeof name, "/capture/a%08d.bmp", n);
+            if (!FileExists(dir + name))
+                break;
+            SCOPED_TRACE(name);
+            std::vector<unsigned char> bytes = ReadBytes(dir + name);
+            ASSERT_EQ(bytes.size(), 54 + row * size_t(c.height));
+            uint8_t header[kBmpHeaderBytes];
+            BuildBmpHeader(header, c.width, c.height);
+            EXPECT_EQ(memcmp(bytes.data(), header, kBmpHeaderBytes), 0);
+            EXPECT_EQ(Le32(bytes, 18), uint32_t(c.width));
+            EXPECT_EQ(Le32(bytes, 22), uint32_t(c.height));
+
+            // Every row: black bars exactly outside the picture, the
+            // picture's edge columns lit, zero padding. A readback with the
+            // wrong row length slants the edge by a byte a row.
+            int unlitEdges = 0;
+            for (int y = 0; y < c.height; ++y) {
+                const unsigned char* p = bytes.data() + 54 + row * size_t(y);
+                bool barsBlack = true;
+                for (int x = 0; x < c.width; ++x)
+                    if (x < c.pictureLeft || x >= c.pictureRight)
+                        barsBlack = barsBlack && p[x * 3] == 0 && p[x * 3 + 1] == 0 && p[x * 3 + 2] == 0;
+                EXPECT_TRUE(barsBlack) << "row " << y;
+                for (size_t i = size_t(c.width) * 3; i < row; ++i)
+                    EXPECT_EQ(p[i], 0) << "padding of row " << y;
+                auto lit = [&](int x) { return p[x * 3] + p[x * 3 + 1] + p[x * 3 + 2] > 0; };
+                unlitEdges += !lit(c.pictureLeft) + !lit(c.pictureRight - 1);
+                if (!barsBlack)
+                    break;
+            }
+            EXPECT_LT(unlitEdges, c.height / 10) << "the picture reaches its edges";
+        }
+        EXPECT_EQ(system(("rm -rf " + ShellQuote(dir)).c_str()), 0); // megabytes of captures
+    }
 }
 
 } // namespace

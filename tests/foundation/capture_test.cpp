@@ -22,13 +22,26 @@ uint16_t Le16(const std::vector<unsigned char>& b, size_t at)
 }
 
 unsigned char fillByte = 0;
-void FakePixels(unsigned char* buffer)
+void FakePixels(unsigned char* buffer, int width, int height)
 {
     // A recognisable pattern: the first row (bottom of the image) differs.
-    memset(buffer, fillByte, kCapturePixelBytes);
+    memset(buffer, fillByte, size_t(width) * height * 3);
     buffer[0] = 0x11;
     buffer[1] = 0x22;
     buffer[2] = 0x33;
+}
+
+// Each pixel's bytes say where it is: row, column, and 0xEE; a row's
+// padding is left as the buffer had it.
+void PositionPixels(unsigned char* buffer, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = buffer + BmpRowBytes(width) * size_t(y) + size_t(x) * 3;
+            p[0] = (unsigned char)y;
+            p[1] = (unsigned char)x;
+            p[2] = 0xEE;
+        }
 }
 
 struct Field {
@@ -40,21 +53,37 @@ struct Field {
 
 TEST(Capture, HeaderMatchesTheBmpLayout)
 {
-    uint8_t h[kBmpHeaderBytes];
-    BuildBmpHeader(h, 1920, 1080);
-    std::vector<unsigned char> b(h, h + kBmpHeaderBytes);
-    const Field fields[] = {
-        {0, 2, 0x4D42, "type BM"},          {2, 4, 6220854, "file size"},
-        {6, 2, 0, "reserved"},              {8, 2, 0, "reserved"},
-        {10, 4, 54, "pixel offset"},        {14, 4, 40, "info size"},
-        {18, 4, 1920, "width"},             {22, 4, 1080, "height (bottom-up)"},
-        {26, 2, 1, "planes"},               {28, 2, 24, "bits per pixel"},
-        {30, 4, 0, "compression"},          {34, 4, 6220800, "image size"},
-        {38, 4, 0, "x resolution"},         {42, 4, 0, "y resolution"},
-        {46, 4, 0, "colours used"},         {50, 4, 0, "important colours"},
-    };
-    for (const Field& f : fields)
-        EXPECT_EQ(f.size == 2 ? Le16(b, f.offset) : Le32(b, f.offset), f.value) << f.name;
+    // Fullscreen, and a window whose rows of 2103 bytes are padded to 2104.
+    struct Size {
+        int width, height;
+        uint32_t fileBytes, imageBytes;
+    } sizes[] = {{1920, 1080, 6220854, 6220800}, {701, 300, 631254, 631200}};
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        uint8_t h[kBmpHeaderBytes];
+        BuildBmpHeader(h, size.width, size.height);
+        std::vector<unsigned char> b(h, h + kBmpHeaderBytes);
+        const Field fields[] = {
+            {0, 2, 0x4D42, "type BM"},
+            {2, 4, size.fileBytes, "file size"},
+            {6, 2, 0, "reserved"},
+            {8, 2, 0, "reserved"},
+            {10, 4, 54, "pixel offset"},
+            {14, 4, 40, "info size"},
+            {18, 4, uint32_t(size.width), "width"},
+            {22, 4, uint32_t(size.height), "height (bottom-up)"},
+            {26, 2, 1, "planes"},
+            {28, 2, 24, "bits per pixel"},
+            {30, 4, 0, "compression"},
+            {34, 4, size.imageBytes, "image size"},
+            {38, 4, 0, "x resolution"},
+            {42, 4, 0, "y resolution"},
+            {46, 4, 0, "colours used"},
+            {50, 4, 0, "important colours"},
+        };
+        for (const Field& f : fields)
+            EXPECT_EQ(f.size == 2 ? Le16(b, f.offset) : Le32(b, f.offset), f.value) << f.name;
+    }
 }
 
 TEST(Capture, NumbersFromZeroAndLeavesAGapWhenTheFolderIsMissing)
@@ -64,8 +93,8 @@ TEST(Capture, NumbersFromZeroAndLeavesAGapWhenTheFolderIsMissing)
     captureCount = 0;
 
     // No ./capture/ yet: nothing is written, the number still advances.
-    CaptureFrameWith(FakePixels);
-    CaptureFrameWith(FakePixels);
+    CaptureFrameWith(kCaptureWidth, kCaptureHeight, FakePixels);
+    CaptureFrameWith(kCaptureWidth, kCaptureHeight, FakePixels);
     EXPECT_EQ(captureCount, 2);
     EXPECT_FALSE(FileExists("capture"));
 
@@ -73,9 +102,9 @@ TEST(Capture, NumbersFromZeroAndLeavesAGapWhenTheFolderIsMissing)
     // A file from an earlier run is replaced.
     WriteBytes("capture/a00000002.bmp", {1, 2, 3});
     fillByte = 0x80;
-    CaptureFrameWith(FakePixels);
-    CaptureFrameWith(FakePixels);
-    CaptureFrameWith(FakePixels);
+    CaptureFrameWith(kCaptureWidth, kCaptureHeight, FakePixels);
+    CaptureFrameWith(kCaptureWidth, kCaptureHeight, FakePixels);
+    CaptureFrameWith(kCaptureWidth, kCaptureHeight, FakePixels);
     EXPECT_EQ(captureCount, 5);
 
     EXPECT_FALSE(FileExists("capture/a00000000.bmp"));
@@ -94,6 +123,29 @@ TEST(Capture, NumbersFromZeroAndLeavesAGapWhenTheFolderIsMissing)
         EXPECT_EQ(bytes.back(), 0x80);
     }
     EXPECT_FALSE(FileExists("capture/a00000005.bmp"));
+}
+
+TEST(Capture, AWindowIsWrittenAtItsOwnSizeWithPaddedRows)
+{
+    std::string dir = MakeTempDir("capture-window");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(mkdir("capture", 0755), 0);
+    captureCount = 0;
+    // Rows of 15 bytes, padded to 16.
+    CaptureFrameWith(5, 3, PositionPixels);
+    std::vector<unsigned char> bytes = ReadBytes("capture/a00000000.bmp");
+    ASSERT_EQ(bytes.size(), 54u + 16u * 3u);
+    EXPECT_EQ(Le32(bytes, 18), 5u);
+    EXPECT_EQ(Le32(bytes, 22), 3u);
+    for (int y = 0; y < 3; ++y) {
+        const unsigned char* row = bytes.data() + 54 + 16 * y;
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(row[x * 3], y) << x << "," << y;
+            EXPECT_EQ(row[x * 3 + 1], x) << x << "," << y;
+            EXPECT_EQ(row[x * 3 + 2], 0xEE) << x << "," << y;
+        }
+        EXPECT_EQ(row[15], 0) << "padding of row " << y;
+    }
 }
 
 } // namespace

@@ -141,10 +141,19 @@ TEST_F(ControllerTest, TimelineTable)
          {"x", "cut <scene1 here", "y"},
          {{{}, "S0(0) R0 O0"}, {{"x"}, "S0(1) R0 O0"}, {{"cut <scene1 here"}, "S1(0) R1 O1"},
           {{}, "R1 O1"}, {{"y"}, "S1(1) R1 O1"}}},
-        {"two sync points in one frame: only the later is handled", {"<scene", "plain"},
-         {{{}, "S0(0) R0 O0"}, {{"<scene", "plain"}, "S0(1) R0 O0"}}},
-        {"two sync points in one frame: a later cut is handled", {"plain", "<scene"},
+        {"a cut then a plain point in one frame: both are handled", {"<scene", "plain"},
+         {{{}, "S0(0) R0 O0"}, {{"<scene", "plain"}, "S1(1) R1 O1"}}},
+        {"a plain point then a cut in one frame", {"plain", "<scene"},
          {{{}, "S0(0) R0 O0"}, {{"plain", "<scene"}, "S1(0) R1 O1"}}},
+        {"two cuts in one frame: the scene between is never started or drawn, later cuts stay in step",
+         {"<scene", "<scene", "x", "<scene"},
+         {{{}, "S0(0) R0 O0"}, {{"<scene", "<scene", "x"}, "S2(1) R2 O2"}, {{"<scene"}, "S3(0) R3 O3"}}},
+        {"endproduct among several in one frame ends the show at once", {"<scene", "endproduct", "<scene"},
+         {{{}, "S0(0) R0 O0"}, {{"<scene", "endproduct", "<scene"}, "T"}}},
+        {"finish among several in one frame ends the show at once", {"<scene", "finish", "<scene"},
+         {{{}, "S0(0) R0 O0"}, {{"<scene", "finish", "<scene"}, "T"}}},
+        {"cuts past the last scene in one frame keep the last scene", eightCuts,
+         {{{}, "S0(0) R0 O0"}, {eightCuts, "S7(1) R7 O7"}, {{}, "R7 O7"}}},
         {"finish sets the request; the next frame terminates and draws nothing", {"a", "finish"},
          {{{}, "S0(0) R0 O0"}, {{"a"}, "S0(1) R0 O0"}, {{"finish"}, "T"}}},
         {"finish in capitals", {"FINISH"}, {{{}, "S0(0) R0 O0"}, {{"FINISH"}, "T"}}},
@@ -195,7 +204,7 @@ TEST_F(ControllerTest, LoadsAndRendersEverySceneOnceInOrder)
 
 TEST_F(ControllerTest, LeavingASceneClearsItsStartedFlag)
 {
-    Build({"plain", "<scene"});
+    Build({"plain", "<scene", "<scene", "<scene"});
     Step({});
     EXPECT_TRUE(scenes[0]->started);
     Step({"plain"});
@@ -206,6 +215,40 @@ TEST_F(ControllerTest, LeavingASceneClearsItsStartedFlag)
     EXPECT_EQ(demo->sceneIndex, 1);
     EXPECT_EQ(demo->syncsInScene, 0);
     EXPECT_EQ(demo->currentSync, 1);
+
+    // Two cuts in one frame: both left scenes are cleared, the one passed
+    // over was never started.
+    Step({"<scene", "<scene"});
+    EXPECT_FALSE(scenes[1]->started);
+    EXPECT_FALSE(scenes[2]->started);
+    EXPECT_EQ(scenes[2]->lastStartTime, -1.0f) << "a scene passed over is never started";
+    EXPECT_TRUE(scenes[3]->started);
+    EXPECT_EQ(demo->sceneIndex, 3);
+    EXPECT_EQ(demo->currentSync, 3);
+}
+
+TEST_F(ControllerTest, FinishCountedBeforeItsRequestStillEndsTheShow)
+{
+    // The music's thread counts a report before it sets the finish request;
+    // a frame in between must not treat "finish" as a plain point.
+    Build({"a", "Finish"});
+    Step({});
+    demo->firedSync.fetch_add(2);
+    EXPECT_EQ(Step({}), "T");
+}
+
+TEST_F(ControllerTest, PointsReportedAgainAfterTheMusicMovesAreHandledOnce)
+{
+    // A late start handles the points at its start time itself; the music,
+    // moved there, reports them once more.
+    Build({"<scene", "<scene", "plain", "<scene"});
+    Step({});
+    Step({"<scene", "<scene"});
+    ASSERT_EQ(demo->sceneIndex, 2);
+    demo->ResumeReportsAt(1);
+    EXPECT_EQ(Step({"<scene"}), "R2 O2") << "the second cut, reported again, is not handled twice";
+    EXPECT_EQ(Step({"plain"}), "S2(1) R2 O2");
+    EXPECT_EQ(Step({"<scene"}), "S3(0) R3 O3");
 }
 
 TEST_F(ControllerTest, ScenesSeeTheClock)
@@ -238,7 +281,7 @@ TEST_F(ControllerTest, MoreReportsThanRecordsNameNothing)
     // make the controller read past its records.
     Build({"a"});
     Step({});
-    EXPECT_EQ(Step({"a", "extra", "extra"}), "S0(1) R0 O0");
+    EXPECT_EQ(Step({"a", "extra", "extra"}), "S0(3) R0 O0") << "each report counts; the extra ones name nothing";
 }
 
 TEST_F(ControllerTest, FrameLeavesTextureUnitsDisabledAfterStart)

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,36 @@ void FatalWithoutArgument(void*)
 {
     errno = EACCES;
     Fatal("FMOD: Init Error!", nullptr);
+}
+
+// What the failing call recorded wins over whatever errno is by then.
+void FatalWithRecordedWords(void*)
+{
+    PlatformRecordFailure("not an Ogg Vorbis stream");
+    errno = EAGAIN;
+    Fatal("Cant find %s!", "./data/melva.ogg");
+}
+
+// Recorded on another thread (the music opens on one of its own), from the
+// failing call's own error; the main thread's errno is unrelated.
+void FatalWithErrorFromAnotherThread(void*)
+{
+    std::thread opener([]() {
+        if (!fopen("no-such-file.3ds", "rb"))
+            PlatformRecordError(PlatformLastError());
+        errno = 0;
+    });
+    opener.join();
+    errno = 0;
+    Fatal("RyModel3DS: Error loading %s\n", "./data/scene00/scene_00.3ds");
+}
+
+// The latest record counts, and it stays on its one line.
+void FatalWithLatestRecordOnOneLine(void*)
+{
+    PlatformRecordFailure("an earlier failure");
+    PlatformRecordFailure("at byte 9: two\nlines\r\n");
+    Fatal("RyModel3DS: No Camera found.\n", nullptr);
 }
 
 struct DestructorProbe {
@@ -97,7 +129,7 @@ struct FatalCase {
     std::string expected;
 };
 
-TEST(Fatal, LogsReasonAndSystemTextThenExitsWithZero)
+TEST(Fatal, LogsTheMessageAndTheRecordedReasonThenExitsWithZero)
 {
     char enoent[256], eacces[256], success[256];
     PlatformErrorText(ENOENT, enoent, sizeof enoent);
@@ -110,6 +142,12 @@ TEST(Fatal, LogsReasonAndSystemTextThenExitsWithZero)
          std::string("FMOD: Init Error!GetLastError: ") + eacces + "\n"},
         {"static destructors do not run", FatalSkipsDestructors,
          std::string("stop\nGetLastError: ") + success + "\n"},
+        {"recorded words", FatalWithRecordedWords,
+         "Cant find ./data/melva.ogg!GetLastError: not an Ogg Vorbis stream\n"},
+        {"recorded error of a call on another thread", FatalWithErrorFromAnotherThread,
+         std::string("RyModel3DS: Error loading ./data/scene00/scene_00.3ds\nGetLastError: ") + enoent + "\n"},
+        {"latest record, on one line", FatalWithLatestRecordOnOneLine,
+         "RyModel3DS: No Camera found.\nGetLastError: at byte 9: two lines  \n"},
     };
     for (const FatalCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -57,12 +57,35 @@ TEST(SyncFile, ReaderTable)
     oversized.resize(4 + 4097 * 68, 0);
     std::vector<unsigned char> full = Count(4096);
     full.resize(4 + 4096 * 68, 0);
+    // Forty records over three offsets: enough for a sort that is not
+    // stable to swap equal ones.
+    std::vector<unsigned char> mixed = Count(40);
+    std::vector<std::string> mixedNames;
+    std::vector<uint32_t> mixedOffsets;
+    for (uint32_t offset = 0; offset < 3; ++offset)
+        for (int i = 0; i < 40; ++i)
+            if (uint32_t(i * 5 % 3) == offset) {
+                mixedNames.push_back("r" + std::to_string(i));
+                mixedOffsets.push_back(offset);
+            }
+    for (int i = 0; i < 40; ++i)
+        mixed = Join({mixed, Record("r" + std::to_string(i), uint32_t(i * 5 % 3))});
 
     const Case cases[] = {
         {"count 0 is an empty timeline", Count(0), false, SyncFileStatus::Ok, 0, {}, {}},
         {"records in file order",
          Join({Count(2), Record("<scene", 1000), Record("finish", 2000)}), false, SyncFileStatus::Ok, 2,
          {"<scene", "finish"}, {1000, 2000}},
+        // The music fires points by offset and the controller takes the n-th
+        // fired point as the n-th record, so the reader orders them.
+        {"records out of time order are read in offset order",
+         Join({Count(3), Record("<scene02", 3000), Record("<scene01", 1000), Record("finish", 5000)}), false,
+         SyncFileStatus::Ok, 3, {"<scene01", "<scene02", "finish"}, {1000, 3000, 5000}},
+        {"equal offsets keep their file order",
+         Join({Count(5), Record("x1", 5), Record("y1", 1), Record("x2", 5), Record("y2", 1), Record("x3", 5)}),
+         false, SyncFileStatus::Ok, 5, {"y1", "y2", "x1", "x2", "x3"}, {1, 1, 5, 5, 5}},
+        {"many equal offsets keep their file order", mixed, false, SyncFileStatus::Ok, 40, mixedNames,
+         mixedOffsets},
         {"a 63-character name is used whole", Join({Count(1), Record(name63, 7)}), false,
          SyncFileStatus::Ok, 1, {name63}, {7}},
         {"bytes after the NUL are ignored", Join({Count(1), Record("ab", 9, 'Z')}), false,

@@ -236,10 +236,13 @@ TEST_F(GlowPassTest, LaterCompositesAddTwentyLayersOfTheCurrentCapture)
     // 0.1 sums to 20 x 0.18 x 0.1 = 0.36. The capture stores 0.1 as 26/255,
     // and each layer (about 4.7/255) is rounded to 8 bits as it is blended
     // into the window, which can move the sum by up to 20 x 0.5/255 = 0.039;
-    // hence 0.047. Brighter captures saturate at 1.
+    // hence 0.047. Brighter captures saturate at 1. A capture of 50/255
+    // makes each layer exactly 9/255, so no rounding blurs the sum: one
+    // layer more or less is 9 levels off, over twice the tolerance.
     const Case cases[] = {
         {"white", {1.0f, 1.0f, 1.0f}, 1.0f, 1.5f / 255.0f},
         {"grey 0.1", {0.1f, 0.1f, 0.1f}, 0.36f, 0.047f},
+        {"grey 50/255", {50 / 255.0f, 50 / 255.0f, 50 / 255.0f}, 180 / 255.0f, 4.0f / 255.0f},
         {"black", {0.0f, 0.0f, 0.0f}, 0.0f, 0.5f / 255.0f},
         {"grey 0.5 saturates", {0.5f, 0.5f, 0.5f}, 1.0f, 1.5f / 255.0f},
     };
@@ -435,6 +438,45 @@ TEST_F(GlowPassTest, WholeCaptureIsStretchedOntoTheSavedViewport)
         if (v.y + v.h < 1080) {
             Rgb c = ReadPixel(px(-0.924f), v.y + v.h + 1);
             EXPECT_EQ(c.r + c.g + c.b, 0.0f);
+        }
+    }
+}
+
+// The layers' enlargement, 1.020 for the farthest to 1.034 for the nearest,
+// seen at the edge of a lit box: pixels that only the nearer layers reach
+// are lit, pixels past the nearest layer's reach stay black.
+TEST_F(GlowPassTest, TheNearestLayerSetsTheGlowsReach)
+{
+    RyGlowPass glow;
+    glow.Create();
+    ResetState();
+    Prime(glow);
+    // Lit to 0.9 of the capture's half-size: the layers carry its edge to
+    // 0.918 (farthest) up to 0.9307 (nearest) of the window's half-size,
+    // that is 881 to 893 pixels from the centre across and 496 to 503 up.
+    Capture(glow, [] {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        FillNdc(-0.9f, -0.9f, 0.9f, 0.9f, {1, 1, 1});
+    });
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glow.Composite();
+    glPopAttrib();
+    struct Probe {
+        int x, y;
+        bool lit;
+    } probes[] = {
+        // Reached only by the five or six nearest layers.
+        {1850, 540, true}, {69, 540, true}, {960, 1040, true}, {960, 39, true},
+        // Just beyond the nearest layer.
+        {1856, 540, false}, {63, 540, false}, {960, 1045, false}, {960, 34, false},
+    };
+    for (const Probe& p : probes) {
+        Rgb c = ReadPixel(p.x, p.y);
+        if (p.lit) {
+            EXPECT_GT(c.r, 0.3f) << "at " << p.x << "," << p.y;
+        } else {
+            EXPECT_EQ(c.r + c.g + c.b, 0.0f) << "at " << p.x << "," << p.y;
         }
     }
 }

@@ -45,6 +45,20 @@ TEST(Options, AcceptedTable)
         {{"--export", "show.mp4"}, OptionsResult::Run, false, 1280, 720, "show.mp4", 60, 1920, 1080, false, 0, false, 0},
         {{"--export", "a.mp4", "--fps", "30", "--size", "640x360", "--from", "1", "--to", "12"},
          OptionsResult::Run, false, 1280, 720, "a.mp4", 30, 640, 360, true, 1, true, 12},
+        // The ends of each range are allowed.
+        {{"--export", "a.mp4", "--fps", "1"}, OptionsResult::Run, false, 1280, 720, "a.mp4", 1, 1920, 1080, false, 0,
+         false, 0},
+        {{"--export", "a.mp4", "--fps", "240"}, OptionsResult::Run, false, 1280, 720, "a.mp4", 240, 1920, 1080, false,
+         0, false, 0},
+        {{"--export", "a.mp4", "--size", "16x16"}, OptionsResult::Run, false, 1280, 720, "a.mp4", 60, 16, 16, false, 0,
+         false, 0},
+        {{"--export", "a.mp4", "--size", "8192x8192"}, OptionsResult::Run, false, 1280, 720, "a.mp4", 60, 8192, 8192,
+         false, 0, false, 0},
+        // Short ranges that still hold a frame: 5.0 at 10 fps; 5.0167 to 5.0833 at 60.
+        {{"--export", "a.mp4", "--fps", "10", "--from", "5", "--to", "5.1"},
+         OptionsResult::Run, false, 1280, 720, "a.mp4", 10, 1920, 1080, true, 5, true, 5.1},
+        {{"--export", "a.mp4", "--from", "5.01", "--to", "5.1"},
+         OptionsResult::Run, false, 1280, 720, "a.mp4", 60, 1920, 1080, true, 5.01, true, 5.1},
         {{"--help"}, OptionsResult::Help, false, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
         {{"--version"}, OptionsResult::Version, false, 1280, 720, "", 60, 1920, 1080, false, 0, false, 0},
     };
@@ -83,13 +97,19 @@ TEST(Options, RefusedTable)
         {{"--export", "a.mp4", "--fps", "0"}, "--fps: '0'"},
         {{"--export", "a.mp4", "--fps", "-5"}, "--fps: '-5'"},
         {{"--export", "a.mp4", "--fps", "30fps"}, "--fps: '30fps'"},
+        {{"--export", "a.mp4", "--fps", "241"}, "--fps: '241'"},
         {{"--export", "a.mp4", "--size", "12"}, "--size: '12'"},
         {{"--export", "a.mp4", "--size", "1921x1080"}, "even width and height"},
         {{"--export", "a.mp4", "--size", "0x0"}, "--size: '0x0'"},
+        {{"--export", "a.mp4", "--size", "14x16"}, "--size: '14x16'"},
+        {{"--export", "a.mp4", "--size", "16x8194"}, "--size: '16x8194'"},
         {{"--export", "a.mp4", "--size", "x720"}, "--size: 'x720'"},
         {{"--export", "a.mp4", "--from", "20", "--to", "10"}, "--from must come before --to"},
         {{"--export", "a.mp4", "--from", "10", "--to", "10"}, "--from must come before --to"},
         {{"--export", "a.mp4", "--to", "0"}, "--to: '0'"},
+        // Frames at 10 fps are 5.0 and 5.1: none from 5.01 to before 5.1.
+        {{"--export", "a.mp4", "--fps", "10", "--from", "5.01", "--to", "5.1"},
+         "no frame falls between --from 5.010 and --to 5.100 at 10 fps"},
         {{"--from", "-1"}, "--from: '-1'"},
         {{"--from", "soon"}, "--from: 'soon'"},
         {{"--from", "nan"}, "--from: 'nan'"},
@@ -115,24 +135,34 @@ TEST(Options, RefusedTable)
 
 TEST(Options, TimesAgainstTheMusic)
 {
+    const char* past = "past the end of the music";
     struct Case {
         std::vector<const char*> args;
         double music;
-        bool ok;
+        const char* refusal; // nullptr when accepted
     } cases[] = {
-        {{"--from", "149.9"}, 150.0, true},
-        {{"--from", "150"}, 150.0, false},
-        {{"--from", "400"}, 150.0, false},
-        {{"--export", "a.mp4", "--to", "150"}, 150.0, true},
-        {{"--export", "a.mp4", "--to", "151"}, 150.0, false},
+        {{"--from", "149.9"}, 150.0, nullptr},
+        {{"--from", "150"}, 150.0, past},
+        {{"--from", "400"}, 150.0, past},
+        {{"--export", "a.mp4", "--to", "150"}, 150.0, nullptr},
+        {{"--export", "a.mp4", "--to", "151"}, 150.0, past},
+        // The last frame before the music's end at 10 fps is 149.9.
+        {{"--export", "a.mp4", "--fps", "10", "--from", "149.9"}, 150.0, nullptr},
+        {{"--export", "a.mp4", "--fps", "10", "--from", "149.95"}, 150.0,
+         "no frame falls between --from 149.950 and the end of the music (150.000 s) at 10 fps"},
+        {{"--from", "149.95"}, 150.0, nullptr}, // live play has no frames to miss
     };
     for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        SCOPED_TRACE(line);
         Options o;
         std::string error;
         ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Run) << error;
-        EXPECT_EQ(CheckAgainstMusic(o, c.music, &error), c.ok) << c.args[1];
-        if (!c.ok) {
-            EXPECT_NE(error.find("past the end of the music"), std::string::npos) << error;
+        EXPECT_EQ(CheckAgainstMusic(o, c.music, &error), c.refusal == nullptr) << error;
+        if (c.refusal) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         }
     }
 }

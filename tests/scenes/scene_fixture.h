@@ -12,13 +12,14 @@
 // Small show data laid out as ./data/... in the working directory: a 3DS
 // file with one camera (and nothing to draw) per scene, uniform images and
 // a sync-point file. Textures are uniform so a pixel tells what was added.
+// With cameraNodes each camera is animated, so the models' clocks run.
 struct FixtureImages {
     unsigned char cloud = 0;   // black: a cloud layer darkens what it covers
     unsigned char logo = 255;  // white: the logo multiply leaves the frame alone
     unsigned char smoke = 128;
     unsigned char reflect = 128;
 };
-void WriteShowData(const FixtureImages& images = FixtureImages());
+void WriteShowData(const FixtureImages& images = FixtureImages(), bool cameraNodes = false);
 void WriteSyncFile(const std::vector<std::string>& names);
 
 // One vertex of GL feedback in GL_3D_COLOR_TEXTURE form: window x, y, depth,

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <unistd.h>
 
 #include "scene_fixture.h"
 #include "scenes/scene_common.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -277,6 +280,48 @@ TEST_F(Scenes, StartTimeKeptAcrossAPlainSyncPoint)
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_EQ(clear[0], 1.0f);
     EXPECT_EQ(clear[3], 1.0f);
+}
+
+// --- a late start's replay ------------------------------------------------------
+
+TEST_F(Scenes, ReplayedFramesMoveEachSceneModelClockAsRenderedFramesDo)
+{
+    // In a folder of its own: here every camera is animated, so the clocks run.
+    char home[4096];
+    ASSERT_NE(getcwd(home, sizeof home), nullptr);
+    std::string dir = MakeTempDir("animated");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    WriteShowData(FixtureImages(), true);
+    WriteSyncFile({"<scene01>", "<scene02>", "<scene03>", "<scene04>", "<scene05>", "<scene06>", "<scene07>"});
+    {
+        TestShow show;
+        show.Load();
+        show.FrameAt(0.0);
+        for (int k = 0; k < kSceneCount; ++k) {
+            SCOPED_TRACE("scene " + std::to_string(k));
+            if (k > 0) {
+                show.Fire("<scene");
+                show.FrameAt(10.0 * k);
+            }
+            ASSERT_EQ(show.demo->sceneIndex, k);
+            RyModel3DS& model = show.list[k]->AnimatedModel();
+            // Steps that wrap (100 frames is 3.33 s) and one that does not.
+            for (double step : {3.7, 1.25}) {
+                const float frame = model.frame;
+                const float last = model.lastTime;
+                const double t = double(last) + step;
+                show.FrameAt(t);
+                EXPECT_EQ(model.lastTime, float(t)) << "Render moves the model the scene names";
+                const float rendered = model.frame;
+                model.frame = frame;
+                model.lastTime = last;
+                show.demo->ReplayFrame(float(t));
+                EXPECT_EQ(model.frame, rendered) << "a replayed frame steps the clock as a drawn one";
+                EXPECT_EQ(model.lastTime, float(t));
+            }
+        }
+    }
+    ASSERT_EQ(chdir(home), 0);
 }
 
 // --- scenes 02 and 03 -----------------------------------------------------------
