@@ -7,7 +7,9 @@
 #include <IL/ilut.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "assets/image_size.h"
@@ -47,6 +49,71 @@ std::string CheckBeforeDecoding(const char* path, ILenum* type)
     return refusal;
 }
 
+// The blocks the decoder allocates while it loads one file. DevIL's PNG
+// decoder loses its table of row pointers when it gives up (2 KB for a
+// 256-row image): once the image itself is deleted, what is left here
+// belongs to nobody. The PNG and JPEG decoders keep nothing of their own
+// between loads; others (those that read through DevIL's cache) do, so only
+// these two have their leftovers freed.
+std::set<const void*>* loadBlocks = nullptr;
+
+void* ILAPIENTRY UntrackedAlloc(const ILsizei size)
+{
+    // As DevIL's own: 16-byte aligned, size rounded up to 16.
+    void* block = nullptr;
+    size_t rounded = (size_t(size) + 15) & ~size_t(15);
+    return posix_memalign(&block, 16, rounded ? rounded : 16) == 0 ? block : nullptr;
+}
+
+void* ILAPIENTRY TrackedAlloc(const ILsizei size)
+{
+    void* block = UntrackedAlloc(size);
+    if (block)
+        loadBlocks->insert(block);
+    return block;
+}
+
+void ILAPIENTRY TrackedFree(const void* block)
+{
+    loadBlocks->erase(block);
+    free(const_cast<void*>(block));
+}
+
+// Decodes path into the bound image as type; on failure, frees what the
+// decoder made and lost, binds a fresh empty image in name and returns the
+// decoder's error (IL_NO_ERROR when it loaded).
+ILenum LoadOrStartAfresh(ILenum type, const char* path, ILuint* name)
+{
+    std::set<const void*> blocks;
+    bool tracked = type == IL_PNG || type == IL_JPG;
+    if (tracked) {
+        loadBlocks = &blocks;
+        ilSetMemory(TrackedAlloc, TrackedFree);
+    }
+    bool loaded = ilLoad(type, path) != IL_FALSE;
+    ILenum error = loaded ? IL_NO_ERROR : ilGetError();
+    if (!loaded && error == IL_NO_ERROR)
+        error = IL_UNKNOWN_ERROR; // failed without saying why
+    if (!loaded) {
+        // Deleting the image frees its blocks from the set; what deleting
+        // allocates (DevIL keeps a list of names to reuse) is DevIL's own.
+        if (tracked)
+            ilSetMemory(UntrackedAlloc, TrackedFree);
+        ilDeleteImages(1, name);
+        for (const void* block : blocks)
+            free(const_cast<void*>(block));
+    }
+    if (tracked) {
+        ilSetMemory(nullptr, nullptr); // DevIL's own again
+        loadBlocks = nullptr;
+    }
+    if (!loaded) {
+        ilGenImages(1, name);
+        ilBindImage(*name);
+    }
+    return error;
+}
+
 } // namespace
 
 void SetImageFailureHook(void (*hook)(const char* path, const char* reason))
@@ -81,14 +148,12 @@ void RyDevILTexture::Decode(const char* path)
     // pick another one by itself.
     ILenum type = IL_TYPE_UNKNOWN;
     std::string reason = CheckBeforeDecoding(path, &type);
-    if (reason.empty() && !ilLoad(type, path)) {
-        reason = iluErrorString(ilGetError());
-        // Whatever the decoder allocated before it gave up goes; a fresh
-        // image takes its place.
-        ilDeleteImages(1, &name);
-        ilGenImages(1, &name);
-        imageName = name;
-        ilBindImage(imageName);
+    if (reason.empty()) {
+        ILenum error = LoadOrStartAfresh(type, path, &name);
+        if (error != IL_NO_ERROR) {
+            reason = iluErrorString(error);
+            imageName = name;
+        }
     }
     if (!reason.empty()) {
         // Not fatal: the texture is still built, from the empty image.

@@ -2,6 +2,15 @@
 
 #include <GLFW/glfw3.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+#endif
+
 namespace {
 
 GLFWwindow* window = nullptr;
@@ -18,6 +27,28 @@ int GlfwKey(int key)
     default: return GLFW_KEY_UNKNOWN;
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Closing the display unloads Mesa's driver, and with it the driver's own
+// record of 112 bytes it keeps for a context that held a display list: the
+// leak checker would then report them from a module it can no longer name,
+// where no suppression can reach them. Kept loaded, the driver's data still
+// points at them, so they are no leak, and only leaks of our own are
+// reported.
+void KeepGlDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && strstr(info->dlpi_name, "_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 // Escape pressed since it was last asked for: at a few frames per second a
 // tap can begin and end between two polls, and the held state then never
@@ -56,6 +87,9 @@ bool WindowOpen(const WindowRequest& request)
     if (!window)
         return false;
     glfwMakeContextCurrent(window);
+#if defined(__SANITIZE_ADDRESS__)
+    KeepGlDriverLoaded();
+#endif
     escapeLatched = false;
     glfwSetKeyCallback(window, OnKey);
     // Nothing is pointed at over the fullscreen show; a window keeps the

@@ -361,13 +361,15 @@ TEST_F(TextureTest, EveryFormatWhoseSizeIsReadStillDecodes)
     EXPECT_EQ(16, TextureWidth(texture.textureName));
 }
 
+// The header holds, so the decoder starts, makes the picture and gives up.
+// The sanitizer build's leak check sees whether what it made is freed.
 TEST_F(TextureTest, AFileTheDecoderGivesUpOnLeavesAFreshEmptyImage)
 {
     std::string dir = MakeTempDir("damaged");
     ASSERT_TRUE(WriteTwoToneImage(dir + "/tone.png", 64, kRed, kBlue));
+    ASSERT_TRUE(WriteTwoToneImage(dir + "/tone.jpg", 64, kRed, kBlue));
+    // The compressed pixels fail their checksum.
     std::vector<unsigned char> png = ReadBytes(dir + "/tone.png");
-    // The header holds; the compressed pixels fail their checksum, after
-    // the decoder has made the picture.
     bool damaged = false;
     for (size_t i = 8; i + 12 < png.size() && !damaged; ++i) {
         if (memcmp(&png[i], "IDAT", 4) == 0) {
@@ -377,21 +379,40 @@ TEST_F(TextureTest, AFileTheDecoderGivesUpOnLeavesAFreshEmptyImage)
     }
     ASSERT_TRUE(damaged);
     WriteBytes(dir + "/damaged.png", png);
-    std::string path = dir + "/damaged.png";
+    // Samples of 12 bits, which this JPEG decoder does not take.
+    std::vector<unsigned char> jpeg = ReadBytes(dir + "/tone.jpg");
+    damaged = false;
+    for (size_t i = 2; i + 4 < jpeg.size() && !damaged; ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 4] = 12;
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged);
+    WriteBytes(dir + "/twelve.jpg", jpeg);
 
-    remove(kLogFileName);
     SetImageFailureHook(RecordFailure);
-    reported.clear();
-    RyDevILTexture texture;
-    texture.Load(path.c_str());
+    for (const char* name : {"damaged.png", "twelve.jpg"}) {
+        SCOPED_TRACE(name);
+        std::string path = dir + "/" + name;
+        remove(kLogFileName);
+        reported.clear();
+        RyDevILTexture texture;
+        texture.Load(path.c_str());
+        std::string log = ReadText(kLogFileName);
+        const std::string loading = "RyDevILTexture: Loading->" + path + "\n";
+        ASSERT_EQ(0u, log.find(loading)) << log;
+        EXPECT_EQ(loading.size(), log.find("ERROR: ")) << log;
+        EXPECT_EQ(log.size() - path.size() - 3, log.rfind(" " + path + "\r\n")) << log;
+        EXPECT_EQ(1u, reported.size());
+        EXPECT_EQ(1, TextureWidth(texture.textureName));
+        ilBindImage(texture.imageName);
+        EXPECT_EQ(1, ilGetInteger(IL_IMAGE_WIDTH)) << "the image is a fresh one";
+    }
     SetImageFailureHook(nullptr);
-    std::string log = ReadText(kLogFileName);
-    const std::string loading = "RyDevILTexture: Loading->" + path + "\n";
-    ASSERT_EQ(0u, log.find(loading)) << log;
-    EXPECT_EQ(loading.size(), log.find("ERROR: ")) << log;
-    EXPECT_EQ(log.size() - path.size() - 3, log.rfind(" " + path + "\r\n")) << log;
-    EXPECT_EQ(1u, reported.size());
-    EXPECT_EQ(1, TextureWidth(texture.textureName));
-    ilBindImage(texture.imageName);
-    EXPECT_EQ(1, ilGetInteger(IL_IMAGE_WIDTH)) << "the image is a fresh one";
+
+    // Later loads are unaffected.
+    RyDevILTexture texture;
+    texture.Load((dir + "/tone.png").c_str());
+    EXPECT_EQ(64, TextureWidth(texture.textureName));
 }
