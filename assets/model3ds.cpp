@@ -20,8 +20,8 @@
 #include "assets/model3ds_normals.h"
 #include "assets/model_paths.h"
 #include "assets/texture.h"
+#include "core/log.h"
 #include "platform/platform.h"
-#include "shell/log.h"
 
 namespace {
 

@@ -5,12 +5,19 @@
 
 #include "assets/model3ds.h"
 #include "assets/texture.h"
+#include "audio/music_stream.h"
 #include "common/texture_units.h"
-#include "shell/globals.h"
+
+static RyMusicStream* sceneMusic = nullptr;
+
+void SetSceneMusic(RyMusicStream* music)
+{
+    sceneMusic = music;
+}
 
 float MusicStreamLevel()
 {
-    return musicStream.GetLevel();
+    return sceneMusic ? sceneMusic->GetLevel() : 0.0f;
 }
 
 float (*sceneLevelSource)() = MusicStreamLevel;

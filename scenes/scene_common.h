@@ -6,6 +6,7 @@
 
 class RyDevILTexture;
 class RyModel3DS;
+class RyMusicStream;
 
 // What the scenes share: the fixed screen-space view, the full-window quad,
 // the blend set-ups, the flash overlay and the way tracks are filled.
@@ -21,10 +22,12 @@ constexpr double kScreenFarFlash = 2000.0;
 
 // The music's output level, read once per frame by the layered scenes.
 // Tests point sceneLevelSource at a fake level; by default it asks the
-// show's music stream.
+// music stream the application hands over with SetSceneMusic at start-up
+// (silence until then).
 float SceneMusicLevel();
 extern float (*sceneLevelSource)();
 float MusicStreamLevel();
+void SetSceneMusic(RyMusicStream* music);
 
 // gluPerspective(70, 1.0, 0.01f, far) with an identity model-view.
 void SetScreenView(double farPlane);

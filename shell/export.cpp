@@ -16,14 +16,14 @@
 
 #include "assets/texture.h"
 #include "audio/frame_stepper.h"
+#include "core/log.h"
+#include "core/show_clock.h"
+#include "core/window.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/show_clock.h"
 #include "shell/startup.h"
 #include "shell/stop_signals.h"
 #include "shell/video_writer.h"
-#include "shell/window.h"
 
 namespace {
 

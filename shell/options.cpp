@@ -8,7 +8,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 
-#include "shell/show_clock.h"
+#include "core/show_clock.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
+#include "core/log.h"
+#include "core/show_clock.h"
+#include "core/window.h"
 #include "platform/platform.h"
 #include "postfx/glow_pass.h"
-#include "shell/log.h"
-#include "shell/show_clock.h"
-#include "shell/window.h"
 
 namespace {
 
