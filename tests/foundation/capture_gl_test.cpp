@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "shell/capture.h"
-#include "shell/window.h"
+#include "core/window.h"
 #include "support/test_support.h"
 
 namespace {
