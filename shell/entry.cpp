@@ -150,6 +150,7 @@ int RunShow(int argc, char** argv)
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;
     }
+    glowPass.SetPath(options.glowPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);
     return RunLive(options);
