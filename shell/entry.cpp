@@ -177,6 +177,7 @@ int RunShow(int argc, char** argv)
     }
     // The layered scenes follow the level of the show's music.
     SetSceneMusic(&musicStream);
+    glowPass.SetPath(options.glowPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);
     return RunLive(options);
