@@ -25,18 +25,11 @@ void CScene02::Render(float t, RyGlowPass*)
     float s = 0.1f * t;
     float u = 0.07f * t * level;
 
-    // A floor just below the eye, from z 22 to -10: louder music lowers the
-    // first set and pushes the second away, so the smoke multiplies over
-    // itself. On the moving axis a corner gives its offset: the first set
-    // lies at its layer's height, the second reaches 32 nearer than its far
-    // edge.
-    static const float kSinking[4][3] = {
-        {30.0f, 0.0f, 22.0f}, {30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, 22.0f}};
-    static const float kReceding[4][3] = {
-        {30.0f, -0.5f, 32.0f}, {30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 32.0f}};
+    // The shared smoke floor: louder music lowers the first set and pushes
+    // the second away, so the smoke multiplies over itself.
     const LayerStack floor = {
         &smokeTexture, level, 5,
-        {{s, 1, -0.5f, 0.001f, kSinking}, {u, 2, -10.0f, 0.0021f, kReceding}},
+        {{s, 1, -0.5f, 0.001f, kFloorSinking}, {u, 2, -10.0f, 0.0021f, kFloorReceding}},
     };
     DrawLayerStack(floor);
 

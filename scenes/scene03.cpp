@@ -26,17 +26,11 @@ void CScene03::Render(float time, RyGlowPass*)
     float a = time * 0.1f;
     float b = time * 0.07f * level;
 
-    // The floor of scene 02 with this scene's smoke. On the moving axis a
-    // corner gives its offset: the first set sinks from y -0.5 and lies at
-    // its layer's height; the second reaches 32 nearer than its far edge,
-    // which moves away from z -10.
-    static const float kSinking[4][3] = {
-        {30.0f, 0.0f, 22.0f}, {30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, 22.0f}};
-    static const float kReceding[4][3] = {
-        {30.0f, -0.5f, 32.0f}, {30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 32.0f}};
+    // The floor of scene 02 with this scene's smoke: the first set sinks
+    // from y -0.5; the second's far edge moves away from z -10.
     const LayerStack floor = {
         &smokeTexture, level, 5,
-        {{a, 1, -0.5f, 0.001f, kSinking}, {b, 2, -10.0f, 0.0021f, kReceding}},
+        {{a, 1, -0.5f, 0.001f, kFloorSinking}, {b, 2, -10.0f, 0.0021f, kFloorReceding}},
     };
     DrawLayerStack(floor);
 

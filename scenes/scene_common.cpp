@@ -169,3 +169,8 @@ void RenderModelOnly(RyModel3DS& model, float time)
     glEnable(GL_DEPTH_TEST);
     model.Render(time);
 }
+
+const float kFloorSinking[4][3] = {
+    {30.0f, 0.0f, 22.0f}, {30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, 22.0f}};
+const float kFloorReceding[4][3] = {
+    {30.0f, -0.5f, 32.0f}, {30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 32.0f}};

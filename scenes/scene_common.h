@@ -61,6 +61,13 @@ struct LayerStack {
 // BeginLayers with the stack's texture, then its quads.
 void DrawLayerStack(const LayerStack& stack);
 
+// The smoke floor that scenes 02 and 03 share, just below the eye from z 22
+// to -10. On the moving axis a corner gives its offset: the sinking set lies
+// at its layer's height, the receding set reaches 32 nearer than its far
+// edge.
+extern const float kFloorSinking[4][3];
+extern const float kFloorReceding[4][3];
+
 // And how it ends: blending off, depth testing on, a white colour, then the
 // model (which sets its own projection and camera) inside an attribute push
 // of the given mask.
