@@ -81,7 +81,7 @@ int64_t ShowEndFrame(int rate, int fps, int64_t fallback)
 {
     for (uint32_t i = 0; i < demo.syncCount && rate > 0; ++i) {
         const char* name = demo.syncPoints[i].name;
-        if (PlatformCompareNoCase(name, "finish") == 0 || strstr(name, "endproduct"))
+        if (EndsShow(name))
             return FrameAtOrAfter(double(demo.syncPoints[i].offset) / rate, fps);
     }
     return fallback;

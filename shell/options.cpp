@@ -273,7 +273,7 @@ const char* UsageText()
 
 const char* VersionText()
 {
-    return "vorlix 1.0.0";
+    return "vorlix " VORLIX_VERSION;
 }
 
 void FitSixteenByNine(int width, int height, int* x, int* y, int* w, int* h)

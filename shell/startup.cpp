@@ -12,9 +12,6 @@
 #include "platform/platform.h"
 #include "shell/globals.h"
 
-const char* const kSyncFile = "./data/syncpoints.rys";
-const char* const kMusicPath = "./data/melva.ogg";
-const char* const kDataFolder = "./data";
 
 bool StartGl(ExtensionReport report)
 {
