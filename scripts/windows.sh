@@ -162,7 +162,7 @@ mark_step() { mkdir -p "$prefix/.done"; touch "$prefix/.done/$1"; }
 # Fresh build folder for one library.
 work_dir() {
   local dir="$cache/build/$1"
-  rm -rf "$dir"; mkdir -p "$dir"
+  rm -rf "$dir" "$dir.log"; mkdir -p "$dir"
   echo "$dir"
 }
 
@@ -180,16 +180,26 @@ cmake_lib() {
   rm -rf "$build"
 }
 
-# Compiles every listed source into one static library in the prefix.
+# Compiles every listed source into one static library in the prefix, a
+# few files at a time.
 archive_lib() {
   local name="$1" lib="$2" compiler="$3" flags="$4"; shift 4
-  local build f objs=()
+  local build f objs=() running=0
   build="$(work_dir "$name")"
   for f in "$@"; do
     local obj="$build/$(basename "$f").o"
     # shellcheck disable=SC2086
-    $low "$compiler" $flags -c "$f" -o "$obj" >>"$build.log" 2>&1 || die "$name: $f failed (see $build.log)"
+    $low "$compiler" $flags -c "$f" -o "$obj" >>"$build.log" 2>&1 &
     objs+=("$obj")
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || die "$name: a source failed to compile (see $build.log)"
+      running=$((running - 1))
+    fi
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || die "$name: a source failed to compile (see $build.log)"
+    running=$((running - 1))
   done
   mkdir -p "$prefix/lib"
   rm -f "$prefix/lib/$lib"
@@ -239,12 +249,16 @@ build_devil() {
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORLIX_WIN64_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
     >"$build.log" 2>&1 || die "DevIL: configure failed (see $build.log)"
-  grep -q "^IL_NO_PNG:.*=0" "$build/CMakeCache.txt" && grep -q "^IL_NO_JPG:.*=0" "$build/CMakeCache.txt" \
+  grep -Eq "^IL_NO_PNG:BOOL=(0|OFF)$" "$build/CMakeCache.txt" && grep -Eq "^IL_NO_JPG:BOOL=(0|OFF)$" "$build/CMakeCache.txt" \
     || die "DevIL: libpng or libjpeg not found (see $build.log)"
   $low cmake --build "$build" --target IL -j"$jobs" >>"$build.log" 2>&1 || die "DevIL: IL failed (see $build.log)"
   mkdir -p "$prefix/lib" "$prefix/include/IL"
-  cp "$(find "$tree" "$build" -name libDevIL.a | head -n 1)" "$prefix/lib/libDevIL.a"
-  rm -rf "$build"
+  # Its CMake puts the library into ../lib/x64 beside the build folder.
+  local built
+  built="$(find "$tree" "$build" "$cache/build/lib" -name libDevIL.a 2>/dev/null | head -n 1 || true)"
+  [ -n "$built" ] || die "DevIL: libDevIL.a was not made (see $build.log)"
+  cp "$built" "$prefix/lib/libDevIL.a"
+  rm -rf "$build" "$cache/build/lib"
 
   local flags="-O2 -DIL_STATIC_LIB -I$tree/include -I$tree/src-IL/include"
   archive_lib ILU libILU.a "$CXX" "$flags -I$tree/src-ILU/include" "$tree"/src-ILU/src/*.cpp
@@ -286,3 +300,62 @@ build_libraries() {
     say "built $step in $(( $(stamp) - t0 )) s"
   done
 }
+
+# --- the program -----------------------------------------------------------
+
+build_program() {
+  $low cmake -S "$root" -B "$root/build-win64" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORLIX_WIN64_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF >/dev/null
+  $low cmake --build "$root/build-win64" -j"$jobs"
+  [ -f "$root/build-win64/vorlix.exe" ] || die "build-win64/vorlix.exe was not made"
+}
+
+# The data folder is made on the build machine by the Linux data tool.
+linux_tools() {
+  if [ ! -f "$root/build/CMakeCache.txt" ]; then
+    $low cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF >/dev/null
+  fi
+  $low cmake --build "$root/build" -j"$jobs" --target vorlix vorlix-data
+}
+
+pack() {
+  local stage="$cache/build/zip/vorlix-win64"
+  rm -rf "$(dirname "$stage")"; mkdir -p "$stage"
+  cp "$root/build-win64/vorlix.exe" "$stage/"
+  "$host-strip" "$stage/vorlix.exe"
+  cp "$root/README.md" "$stage/README.md"
+  "$root/build/vorlix-data" make "$stage/data" >/dev/null
+  # The libraries are linked in; DevIL's licence asks to travel with it.
+  mkdir -p "$stage/licences"
+  cp "$(dirname "$devil_tarball")/devil-1.8.0-COPYING" "$stage/licences/DevIL-COPYING" 2>/dev/null \
+    || tar -xzf "$devil_tarball" -O --wildcards '*/COPYING' >"$stage/licences/DevIL-COPYING"
+  mkdir -p "$root/dist"
+  rm -f "$root/dist/vorlix-win64.zip"
+  ( cd "$(dirname "$stage")" && zip -qr -9 "$root/dist/vorlix-win64.zip" vorlix-win64 )
+  rm -rf "$(dirname "$stage")"
+}
+
+# When sourced (by a test of the recipes), stop at the definitions.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
+install_tools
+add_deb_src
+resolve_versions
+say "libraries in $prefix"
+t_libs="$(stamp)"
+build_libraries
+t_program="$(stamp)"
+build_program
+linux_tools
+t_pack="$(stamp)"
+pack
+t_tests="$(stamp)"
+say "made build-win64/vorlix.exe and dist/vorlix-win64.zip ($(du -h "$root/dist/vorlix-win64.zip" | cut -f1))"
+say "times: set-up $((t_libs - started)) s, libraries $((t_program - t_libs)) s," \
+    "program $((t_pack - t_program)) s, zip $((t_tests - t_pack)) s"
+if [ "$run_tests" = 1 ]; then
+  bash "$root/tests/windows/run.sh" "$root/build-win64" "$root/build"
+  say "tests $(( $(stamp) - t_tests )) s; whole run $(( $(stamp) - started )) s"
+fi
