@@ -30,9 +30,12 @@ endfunction()
 vorlix_win64_import(PkgConfig::GLFW ARCHIVES libglfw3.a SYSTEM gdi32 opengl32)
 vorlix_win64_import(PkgConfig::GLEW ARCHIVES libglew32.a SYSTEM opengl32 DEFINES GLEW_STATIC)
 vorlix_win64_import(PkgConfig::GLU SYSTEM glu32 opengl32)
+# ILUT's header includes <windows.h>; its user-interface macros (MessageBox,
+# LoadImage, ...) would rename our own names, so that part stays out. The
+# platform layer's Windows files ask for it back.
 vorlix_win64_import(PkgConfig::DEVIL
   ARCHIVES libILUT.a libILU.a libDevIL.a libpng16.a libjpeg.a libz.a
-  SYSTEM glu32 opengl32 DEFINES IL_STATIC_LIB)
+  SYSTEM glu32 opengl32 DEFINES IL_STATIC_LIB WIN32_LEAN_AND_MEAN NOMINMAX NOUSER)
 vorlix_win64_import(PkgConfig::VORBIS ARCHIVES libvorbisfile.a libvorbisenc.a libvorbis.a libogg.a)
 vorlix_win64_import(PkgConfig::OGG ARCHIVES libogg.a)
 # Our own WinMain is the entry point: SDL's main wrapper stays out.
@@ -43,6 +46,11 @@ vorlix_win64_import(PkgConfig::SDL2 ARCHIVES libSDL2.a
 vorlix_win64_import(lib3ds::lib3ds ARCHIVES lib3ds.a)
 # The video export (FFmpeg) is not part of the Windows build.
 add_library(PkgConfig::FFMPEG INTERFACE IMPORTED)
+
+# MinGW's GCC checks `format(printf)` declarations against Microsoft's
+# runtime, which knows no %zu; C++ code here calls MinGW's own C99 printf
+# family (libstdc++ turns it on), and the Linux build checks our formats.
+add_compile_options(-Wno-format)
 
 # One self-contained program: the C and C++ runtimes and winpthread are
 # linked in, so the zip needs no DLLs beside vorlix.exe.

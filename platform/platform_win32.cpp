@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+// The build keeps user32's macros out of engine code; this file calls it.
+#undef NOUSER
 #include <windows.h>
 
 #include <cstdarg>
@@ -68,17 +70,20 @@ int PlatformFormat(char* out, size_t size, const char* format, ...)
     // wsprintfA writes at most 1,024 bytes and knows no floating point; a
     // longer text is cut there, then to the caller's size.
     char text[1025];
+    text[0] = '\0';
     va_list args;
     va_start(args, format);
-    int n = wvsprintfA(text, format, args);
+    wvsprintfA(text, format, args);
     va_end(args);
-    if (n < 0)
-        n = 0;
-    if (static_cast<size_t>(n) >= size)
-        n = static_cast<int>(size) - 1;
-    memcpy(out, text, static_cast<size_t>(n));
+    // The count comes from the text: on a cut, some versions return the
+    // buffer's size instead of the characters they kept.
+    text[sizeof text - 1] = '\0';
+    size_t n = strlen(text);
+    if (n >= size)
+        n = size - 1;
+    memcpy(out, text, n);
     out[n] = '\0';
-    return n;
+    return static_cast<int>(n);
 }
 
 void PlatformMessageBox(const char* text, const char* caption)

@@ -236,8 +236,8 @@ build_lib3ds() {
 
 # DevIL: IL through its own CMake (which finds libpng and libjpeg and writes
 # its config.h); ILU and ILUT compiled here, static, because its CMake makes
-# them shared only, and ILUT's Windows branch names a missing file and MSVC
-# flags. ILUT keeps its OpenGL renderer only.
+# them shared only (ILU would carry its own copy of IL), and ILUT's Windows
+# branch names a missing file and MSVC flags.
 build_devil() {
   local tree="$cache/build/devil-src"
   rm -rf "$tree"; mkdir -p "$tree"
@@ -262,21 +262,30 @@ build_devil() {
 
   local flags="-O2 -DIL_STATIC_LIB -I$tree/include -I$tree/src-IL/include"
   archive_lib ILU libILU.a "$CXX" "$flags -I$tree/src-ILU/include" "$tree"/src-ILU/src/*.cpp
-  # ILUT with the OpenGL renderer alone: its config header, minus the rest.
-  local config="$cache/build/devil-ilut-config/IL"
+  cp "$tree"/include/IL/{il,ilu,ilu_region}.h "$prefix/include/IL/"
+  rm -rf "$tree"
+}
+
+# ILUT with its OpenGL renderer alone: its own config header, with the Win32
+# (GDI) part turned off, goes first on the include path.
+build_ilut() {
+  local tree="$cache/build/ilut-src"
+  rm -rf "$tree"; mkdir -p "$tree"
+  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
+  local config="$tree/config/IL"
   mkdir -p "$config"
   sed -e 's|^#define ILUT_USE_WIN32|#undef ILUT_USE_WIN32|' "$tree/include/IL/ilut_config.h" >"$config/ilut_config.h"
-  archive_lib ILUT libILUT.a "$CXX" "$flags -I$(dirname "$config") -I$tree/src-ILUT/include" \
+  archive_lib ILUT libILUT.a "$CXX" \
+    "-O2 -DIL_STATIC_LIB -I$tree/config -I$tree/include -I$tree/src-IL/include -I$tree/src-ILUT/include" \
     "$tree"/src-ILUT/src/ilut_{main,states,internal,opengl}.cpp
-  cp "$tree"/include/IL/{il,ilu,ilut,ilut_config,ilu_region}.h "$prefix/include/IL/"
-  cp "$config/ilut_config.h" "$prefix/include/IL/"
-  rm -rf "$tree" "$(dirname "$config")"
+  cp "$tree/include/IL/ilut.h" "$config/ilut_config.h" "$prefix/include/IL/"
+  rm -rf "$tree"
 }
 
 build_libraries() {
   mkdir -p "$prefix"
   local step
-  for step in zlib libpng1.6 libjpeg-turbo libogg libvorbis libsdl2 glfw3 glew lib3ds devil googletest; do
+  for step in zlib libpng1.6 libjpeg-turbo libogg libvorbis libsdl2 glfw3 glew lib3ds devil ilut googletest; do
     done_step "$step" && continue
     say "building $step"
     local t0; t0="$(stamp)"
@@ -294,6 +303,7 @@ build_libraries() {
       glew) build_glew ;;
       lib3ds) build_lib3ds ;;
       devil) build_devil ;;
+      ilut) build_ilut ;;
       googletest) cmake_lib googletest "${src[$step]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON ;;
     esac
     mark_step "$step"

@@ -1,3 +1,5 @@
+// The build keeps user32's macros out of engine code; this file calls it.
+#undef NOUSER
 #include <windows.h>
 
 #include <cstdio>

@@ -18,11 +18,17 @@ std::string MakeTempDir(const std::string& stem)
     DWORD length = GetCurrentDirectoryA(sizeof cwd, cwd);
     if (length == 0 || length >= sizeof cwd)
         return "";
-    std::string dir = std::string(cwd) + "\\" + stem + "." + std::to_string(GetCurrentProcessId()) + "." +
-                      std::to_string(serial++);
-    if (!CreateDirectoryA(dir.c_str(), nullptr))
-        return "";
-    return dir;
+    // Wine hands out the same process ids run after run: the serial moves
+    // on past folders that an earlier run left.
+    for (int tries = 0; tries < 10000; ++tries) {
+        std::string dir = std::string(cwd) + "\\" + stem + "." + std::to_string(GetCurrentProcessId()) + "." +
+                          std::to_string(serial++);
+        if (CreateDirectoryA(dir.c_str(), nullptr))
+            return dir;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return "";
 }
 
 std::vector<unsigned char> ReadBytes(const std::string& path)

@@ -142,13 +142,12 @@ TEST(PlatformFormat, CutsAtTheBufferAndAtTheSystemsLimit)
     struct Case {
         size_t size;
         int written;
-    } cases[] = {{4096, 1024}, {1025, 1024}, {100, 99}, {5, 4}, {1, 0}};
+    } cases[] = {{4096, 1023}, {1025, 1023}, {1024, 1023}, {100, 99}, {5, 4}, {1, 0}};
     for (const Case& c : cases) {
         std::string out(c.size, '?');
         int n = PlatformFormat(&out[0], c.size, "%s", longText.c_str());
-        EXPECT_GE(n, c.written - 1) << c.size;
-        EXPECT_LE(n, c.written) << c.size;
-        EXPECT_EQ(std::string(out.c_str()), std::string(size_t(n), 'x')) << c.size;
+        EXPECT_EQ(n, c.written) << c.size;
+        EXPECT_EQ(std::string(out.c_str()), std::string(size_t(c.written), 'x')) << c.size;
     }
     char title[16];
     EXPECT_EQ(PlatformFormat(title, sizeof title, "%s\\%s", "dir", "map.png"), 11);

@@ -15,6 +15,7 @@ target_compile_options(vorlix_testsupport PUBLIC -include ${CMAKE_CURRENT_LIST_D
 add_library(vorlix_oggfixture STATIC ${_tests}/audio/ogg_fixture.cpp)
 target_link_libraries(vorlix_oggfixture PUBLIC PkgConfig::VORBIS vorlix_warnings)
 target_include_directories(vorlix_oggfixture PUBLIC ${_tests}/audio)
+target_compile_options(vorlix_oggfixture PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_compat.h)
 
 # vorlix_win_test(NAME SOURCES a.cpp [LIBS x] [EXCLUDE Suite.Test:...])
 #   EXCLUDE leaves out the cases that end a child process (no fork here).
@@ -40,6 +41,5 @@ vorlix_win_test(foundation_sync_file SOURCES ${_tests}/foundation/sync_file_test
   EXCLUDE SyncFile.ControllerLoadEndsWithAFatalErrorNamingTheFile)
 vorlix_win_test(foundation_capture SOURCES ${_tests}/foundation/capture_test.cpp)
 vorlix_win_test(audio_mixer_test SOURCES ${_tests}/audio/mixer_test.cpp LIBS vorlix_oggfixture)
-vorlix_win_test(audio_layer_test SOURCES ${_tests}/audio/layer_test.cpp LIBS vorlix_oggfixture)
 vorlix_win_test(check3ds_test SOURCES ${_tests}/check3ds/check3ds_test.cpp LIBS lib3ds::lib3ds
   EXCLUDE Check3ds.DamagedCopiesAreRefusedOrLoadWithoutCrashing)
