@@ -33,7 +33,7 @@ done
 tmp="$(mktemp -d)"
 cleanup() {
   WINEPREFIX="$tmp/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  rm -rf "$tmp"
+  if [ -n "${VORLIX_WIN_TEST_KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
 export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -55,19 +55,21 @@ fi
 
 # --- 2. the show to its end ----------------------------------------------------
 show="$tmp/show"
+mkdir -p "$show"
 "$linux_build/vorlix-data" make "$show/data" >"$tmp/data.log" 2>&1 \
   || { cat "$tmp/data.log"; fail "data made"; exit 1; }
-# Eight scenes, half a second to a second each, then the end.
+# Eight scenes in eight seconds; scene 02 (which opens without a white
+# flash) holds the middle, where F1 is held.
 cat >"$tmp/short.timeline" <<'TIMELINE'
-1.0s   <scene01
-2.0s   <scene02
-3.0s   <scene03
-3.5s   half time
-4.0s   <scene04
-5.0s   <scene05
-6.0s   <scene06
-7.0s   <scene07
-8.0s   finish
+0.5s   <scene01
+1.0s   <scene02
+5.0s   <scene03
+5.5s   half time
+6.0s   <scene04
+6.5s   <scene05
+7.0s   <scene06
+7.5s   <scene07
+8.5s   finish
 TIMELINE
 "$linux_build/vorlix-data" sync compile "$tmp/short.timeline" "$show/data/syncpoints.rys" >/dev/null
 
@@ -77,23 +79,24 @@ mkdir -p "$linux_run" "$win_run/capture"
 cp -r "$show/data" "$linux_run/"
 cp -r "$show/data" "$win_run/"
 
-# Waits for the program (pid $1) to end, at most $2 seconds; prints its exit code.
+# Waits for the program (pid $1) to end, at most $2 seconds; sets $code to
+# its exit code, or to "timeout" after killing it.
 wait_for() {
   local pid="$1" limit="$2" i=0
   while kill -0 "$pid" 2>/dev/null && [ "$i" -lt $((limit * 10)) ]; do sleep 0.1; i=$((i + 1)); done
   if kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    echo "timeout"
+    code=timeout
     return
   fi
-  local code=0
+  code=0
   wait "$pid" || code=$?
-  echo "$code"
 }
 
-( cd "$linux_run" && SDL_AUDIODRIVER=dummy exec "$linux_build/vorlix" ) &
-linux_code="$(wait_for $! 300)"
+( cd "$linux_run" && SDL_AUDIODRIVER=dummy exec "$linux_build/vorlix" 2>/dev/null ) &
+wait_for $! 300
+linux_code="$code"
 
 # F1 is held once the music runs; the show then ends by itself.
 ( cd "$win_run" && exec "$wine" "$win_build/vorlix.exe" ) &
@@ -103,9 +106,10 @@ for _ in $(seq 1 1200); do
   kill -0 "$win_pid" 2>/dev/null || break
   sleep 0.1
 done
-sleep 1
-xdotool keydown F1; sleep 1; xdotool keyup F1
-win_code="$(wait_for "$win_pid" 300)"
+sleep 1.5
+xdotool keydown F1; sleep 2; xdotool keyup F1
+wait_for "$win_pid" 300
+win_code="$code"
 
 [ "$linux_code" = 0 ] && pass "Linux program plays to finish" || fail "Linux program plays to finish (exit $linux_code)"
 if [ "$win_code" = 0 ] && grep -q "finish" "$tmp/short.timeline"; then
@@ -115,10 +119,11 @@ else
 fi
 
 # The logs, with line ends, the run folders' spellings and the audio
-# driver's name made alike.
+# driver's name made alike. The number of "waiting" lines depends on how long
+# the music takes to open on the machine, so they are left out.
 normalise() {
   local run="$1" win_spelling="Z:${1//\//\\}"
-  sed -e 's/\r$//' \
+  sed -e 's/\r$//' -e '/^FMOD: Stream is openning\.\.\. waiting/d' \
       -e "s|${win_spelling//\\/\\\\}|RUN|g" -e "s|$run|RUN|g" \
       -e '/^RUN\|RUN/ s|\\|/|g' \
       -e 's/^FMOD: Using .*/FMOD: Using DRIVER/' "$2"
@@ -126,7 +131,7 @@ normalise() {
 normalise "$linux_run" "$linux_run/demo.log" >"$tmp/linux.log"
 normalise "$win_run" "$win_run/demo.log" >"$tmp/win.log"
 if [ -s "$tmp/linux.log" ] && diff -u "$tmp/linux.log" "$tmp/win.log" >"$tmp/log.diff"; then
-  pass "demo.log matches the Linux program's ($(wc -l <"$tmp/win.log") lines)"
+  pass "demo.log matches the Linux program's ($(wc -l <"$tmp/win.log") lines; $(grep -a -m1 "^FMOD: Using" "$win_run/demo.log" | tr -d '\r'))"
 else
   fail "demo.log matches the Linux program's"
   head -n 60 "$tmp/log.diff"
@@ -137,10 +142,10 @@ else
   fail "demo.log lines end in CR LF"
 fi
 
-# The first capture: a 24-bit 1920 x 1080 BMP of 6,220,854 bytes that holds a
+# The last capture: a 24-bit 1920 x 1080 BMP of 6,220,854 bytes that holds a
 # picture (many colours), not a blank frame.
-first="$(ls "$win_run/capture" 2>/dev/null | head -n 1)"
-if [ -n "$first" ] && python3 - "$win_run/capture/$first" <<'PY'
+last="$(ls "$win_run/capture" 2>/dev/null | tail -n 1)"
+if [ -n "$last" ] && python3 - "$win_run/capture/$last" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 assert len(data) == 6220854, len(data)
@@ -163,7 +168,8 @@ fi
 empty="$tmp/empty"
 mkdir -p "$empty"
 ( cd "$empty" && exec "$wine" "$win_build/vorlix.exe" ) &
-empty_code="$(wait_for $! 120)"
+wait_for $! 120
+empty_code="$code"
 log="$(tr -d '\r' <"$empty/demo.log" 2>/dev/null || true)"
 if [ "$empty_code" = 0 ] && echo "$log" | grep -q "^Cant find ./data/melva.ogg!GetLastError: ." ; then
   pass "missing data writes the two fatal lines and exits 0"
