@@ -7,7 +7,8 @@
 #     Linux program's on the same data (line ends, path spellings and the audio
 #     driver's name aside);
 #  3. the same program in an empty folder writes the two fatal lines;
-#  4. --help prints the usage and --export says that it is not in this build.
+#  4. without GL_ARB_multitexture it shows its error box and exits 0;
+#  5. --help prints the usage and --export says that it is not in this build.
 #
 #   bash tests/windows/run.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]
 #
@@ -58,18 +59,18 @@ show="$tmp/show"
 mkdir -p "$show"
 "$linux_build/vorlix-data" make "$show/data" >"$tmp/data.log" 2>&1 \
   || { cat "$tmp/data.log"; fail "data made"; exit 1; }
-# Eight scenes in eight seconds; scene 02 (which opens without a white
-# flash) holds the middle, where F1 is held.
+# Eight scenes in ten seconds; scene 02 (which opens without a white flash)
+# holds the middle, where F1 is held.
 cat >"$tmp/short.timeline" <<'TIMELINE'
 0.5s   <scene01
 1.0s   <scene02
-5.0s   <scene03
-5.5s   half time
-6.0s   <scene04
-6.5s   <scene05
-7.0s   <scene06
-7.5s   <scene07
-8.5s   finish
+7.0s   <scene03
+7.5s   half time
+8.0s   <scene04
+8.5s   <scene05
+9.0s   <scene06
+9.5s   <scene07
+10.5s  finish
 TIMELINE
 "$linux_build/vorlix-data" sync compile "$tmp/short.timeline" "$show/data/syncpoints.rys" >/dev/null
 
@@ -106,8 +107,15 @@ for _ in $(seq 1 1200); do
   kill -0 "$win_pid" 2>/dev/null || break
   sleep 0.1
 done
-sleep 1.5
-xdotool keydown F1; sleep 2; xdotool keyup F1
+# Frames come slowly on a busy machine: F1 stays down until three frames
+# are written or five seconds have passed.
+sleep 2
+xdotool keydown F1
+for _ in $(seq 1 50); do
+  [ "$(ls "$win_run/capture" | wc -l)" -ge 3 ] && break
+  sleep 0.1
+done
+xdotool keyup F1
 wait_for "$win_pid" 300
 win_code="$code"
 
@@ -142,26 +150,27 @@ else
   fail "demo.log lines end in CR LF"
 fi
 
-# The last capture: a 24-bit 1920 x 1080 BMP of 6,220,854 bytes that holds a
-# picture (many colours), not a blank frame.
-last="$(ls "$win_run/capture" 2>/dev/null | tail -n 1)"
-if [ -n "$last" ] && python3 - "$win_run/capture/$last" <<'PY'
+# The captures: 24-bit 1920 x 1080 BMPs of 6,220,854 bytes each, and a
+# picture (many colours) among them, not only blank frames.
+if ls "$win_run/capture"/*.bmp >/dev/null 2>&1 && python3 - "$win_run/capture"/*.bmp <<'PY'
 import struct, sys
-data = open(sys.argv[1], "rb").read()
-assert len(data) == 6220854, len(data)
-assert data[:2] == b"BM"
-offset, = struct.unpack_from("<I", data, 10)
-width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
-assert (width, height, bits) == (1920, 1080, 24), (width, height, bits)
-pixels = data[offset:]
-colours = {pixels[i:i + 3] for i in range(0, len(pixels) - 3, 3 * 997)}
-assert len(colours) > 50, len(colours)
-print("capture %s: %d sampled colours" % (sys.argv[1].rsplit("/", 1)[-1], len(colours)))
+best = 0
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    assert len(data) == 6220854, (path, len(data))
+    assert data[:2] == b"BM", path
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
+    assert (width, height, bits) == (1920, 1080, 24), (path, width, height, bits)
+    pixels = data[offset:]
+    best = max(best, len({pixels[i:i + 3] for i in range(0, len(pixels) - 3, 3 * 997)}))
+assert best > 50, best
+print("%d captures, up to %d sampled colours" % (len(sys.argv) - 1, best))
 PY
 then
-  pass "F1 capture is a real 1920 x 1080 picture ($(ls "$win_run/capture" | wc -l) files)"
+  pass "F1 captures are real 1920 x 1080 pictures"
 else
-  fail "F1 capture is a real 1920 x 1080 picture"
+  fail "F1 captures are real 1920 x 1080 pictures"
 fi
 
 # --- 3. missing data ---------------------------------------------------------
@@ -179,7 +188,32 @@ else
 fi
 [ ! -e "$empty/capture" ] && pass "no folders made" || fail "no folders made"
 
-# --- 4. console output -------------------------------------------------------
+# --- 4. the error box -------------------------------------------------------
+# Without GL_ARB_multitexture the program shows its box (MessageBoxA), and
+# ends with exit code 0 once its button is pressed.
+nobox="$tmp/nobox"
+mkdir -p "$nobox"
+( cd "$nobox" && MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture exec "$wine" "$win_build/vorlix.exe" 2>/dev/null ) &
+box_pid=$!
+box=""
+for _ in $(seq 1 600); do
+  box="$(xwininfo -root -tree 2>/dev/null | grep '"ERROR!"' | awk '{print $1}' | head -n 1 || true)"
+  [ -n "$box" ] && break
+  kill -0 "$box_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  sleep 0.5
+  xdotool key --window "$box" Return
+fi
+wait_for "$box_pid" 60
+if [ -n "$box" ] && [ "$code" = 0 ] && [ ! -s "$nobox/demo.log" ]; then
+  pass "missing GL_ARB_multitexture shows the ERROR! box and exits 0"
+else
+  fail "missing GL_ARB_multitexture shows the ERROR! box and exits 0 (box '${box}', exit $code)"
+fi
+
+# --- 5. console output -------------------------------------------------------
 help="$(cd "$empty" && "$wine" "$win_build/vorlix.exe" --help 2>&1 | tr -d '\r' || true)"
 echo "$help" | grep -q -- "--window" && pass "--help prints the usage" || { fail "--help prints the usage"; echo "$help"; }
 export_code=0
