@@ -13,7 +13,7 @@ bool ModelDirectory(const char* path, char* out, size_t size)
         PlatformFormat(out, size, "%s", ".");
         return false;
     }
-    char* slash = strrchr(full, '/');
+    char* slash = strrchr(full, kPlatformPathSeparator);
     if (slash)
         *slash = '\0';
     if (static_cast<size_t>(PlatformFormat(out, size, "%s", full)) != strlen(full)) {
@@ -41,7 +41,7 @@ void ResolveMapPath(const char* directory, const char* mapName, char* out, size_
             char real[1024];
             if (part != "." && part != ".." && PlatformFindNoCase(path.c_str(), part.c_str(), real, sizeof real))
                 part = real;
-            path += '/';
+            path += kPlatformPathSeparator;
             path += part;
         }
         start = end + 1;

@@ -5,6 +5,13 @@
 // Stand-ins for the few operating-system calls the engine needs. Engine code
 // sees only these plain C++ signatures; each platform supplies one file.
 
+// The separator in the paths that PlatformFullPath gives.
+#ifdef _WIN32
+constexpr char kPlatformPathSeparator = '\\';
+#else
+constexpr char kPlatformPathSeparator = '/';
+#endif
+
 // Removes a file; returns false when it could not (a missing file included).
 bool PlatformDeleteFile(const char* path);
 

@@ -1,0 +1,92 @@
+#include "platform/platform.h"
+
+// The build keeps user32's macros out of engine code; this file calls it.
+#undef NOUSER
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstring>
+
+bool PlatformDeleteFile(const char* path)
+{
+    return DeleteFileA(path) != 0;
+}
+
+unsigned PlatformLastError()
+{
+    return static_cast<unsigned>(GetLastError());
+}
+
+void PlatformErrorText(unsigned code, char* out, size_t size)
+{
+    if (size == 0)
+        return;
+    out[0] = '\0';
+    char* text = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                                  reinterpret_cast<char*>(&text), 0, nullptr);
+    if (length == 0 || !text)
+        return; // the system has no text for this code
+    size_t n = length < size ? length : size - 1;
+    memcpy(out, text, n);
+    out[n] = '\0';
+    LocalFree(text);
+}
+
+void PlatformExitNow(int code)
+{
+    ExitProcess(static_cast<UINT>(code));
+}
+
+void PlatformSleep(unsigned milliseconds)
+{
+    Sleep(milliseconds);
+}
+
+int PlatformCompareNoCase(const char* a, const char* b)
+{
+    return lstrcmpiA(a, b);
+}
+
+bool PlatformFullPath(const char* name, char* out, size_t size)
+{
+    if (size == 0)
+        return false;
+    out[0] = '\0';
+    DWORD length = GetFullPathNameA(name, static_cast<DWORD>(size), out, nullptr);
+    if (length == 0 || length >= size) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+int PlatformFormat(char* out, size_t size, const char* format, ...)
+{
+    if (size == 0)
+        return 0;
+    // wsprintfA writes at most 1,024 bytes and knows no floating point; a
+    // longer text is cut there, then to the caller's size.
+    char text[1025];
+    text[0] = '\0';
+    va_list args;
+    va_start(args, format);
+    wvsprintfA(text, format, args);
+    va_end(args);
+    // The count comes from the text: on a cut, some versions return the
+    // buffer's size instead of the characters they kept.
+    text[sizeof text - 1] = '\0';
+    size_t n = strlen(text);
+    if (n >= size)
+        n = size - 1;
+    memcpy(out, text, n);
+    out[n] = '\0';
+    return static_cast<int>(n);
+}
+
+void PlatformMessageBox(const char* text, const char* caption)
+{
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,371 @@
+#!/usr/bin/env bash
+# Builds the 64-bit Windows program on this Debian machine: installs the
+# MinGW-w64 cross compiler and Wine, cross-builds the libraries from Debian's
+# source packages (and DevIL from its release tarball) into a cache outside
+# the repository, builds build-win64/vorlix.exe, packs dist/vorlix-win64.zip
+# and runs the Windows tests under Wine.
+#
+#   bash scripts/windows.sh [--no-tests]
+#
+# VORLIX_WIN_CACHE     cache folder (default ~/.cache/vorlix-win64); its
+#                      library builds are keyed by every source's version and
+#                      reused when present
+# VORLIX_DEVIL_TARBALL DevIL 1.8.0's release source (default
+#                      ../shared/third-party/devil-1.8.0-src.tar.gz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+
+run_tests=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-tests) run_tests=0 ;;
+    *) echo "usage: windows.sh [--no-tests]" >&2; exit 2 ;;
+  esac
+done
+
+cache="${VORLIX_WIN_CACHE:-$HOME/.cache/vorlix-win64}"
+devil_tarball="${VORLIX_DEVIL_TARBALL:-$root/../shared/third-party/devil-1.8.0-src.tar.gz}"
+host=x86_64-w64-mingw32
+toolchain="$root/cmake/mingw-w64.cmake"
+# Six other builders share these cores: every heavy step runs at low priority.
+low="nice -n 15"
+jobs="$(nproc)"
+# Bump when a recipe below changes the libraries it makes.
+recipe=1
+
+die() { echo "windows.sh: $*" >&2; exit 1; }
+say() { echo "windows.sh: $*"; }
+stamp() { date +%s; }
+started="$(stamp)"
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# --- tools -----------------------------------------------------------------
+
+install_tools() {
+  local want=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev cmake ninja-build make pkg-config
+              zip unzip xvfb xauth xdotool x11-utils xfonts-base ca-certificates)
+  local missing=()
+  for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    say "installing ${missing[*]}"
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null \
+      || die "could not install ${missing[*]}"
+  fi
+  command -v "$host-g++-posix" >/dev/null || die "the cross compiler $host-g++-posix is missing"
+  [ -x /usr/lib/wine/wine64 ] || die "Wine's launcher /usr/lib/wine/wine64 is missing"
+}
+
+# apt-get source needs a deb-src entry for the archive the binaries come from.
+add_deb_src() {
+  if apt-get source --print-uris zlib 2>/dev/null | grep -q "\.dsc"; then
+    return
+  fi
+  say "adding deb-src entries for the archive in use"
+  local list=/etc/apt/sources.list.d/vorlix-deb-src
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed -e 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+      | $SUDO tee "$list.sources" >/dev/null
+  elif [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed -e 's/^deb /deb-src /' | $SUDO tee "$list.list" >/dev/null
+  else
+    die "no apt source list found to derive a deb-src entry from"
+  fi
+  $SUDO apt-get update -qq
+  apt-get source --print-uris zlib 2>/dev/null | grep -q "\.dsc" \
+    || die "apt-get source still finds no source packages"
+}
+
+# --- sources ---------------------------------------------------------------
+
+
+# Fetches and unpacks one version of a source package into
+# $cache/src/NAME-VERSION (once). With "orig", only the upstream tarball is
+# used (the archive may lack the Debian part). Fails when it cannot be had.
+fetch_version() {
+  local pkg="$1" version="$2" mode="$3" dir="$4"
+  local dl="$dir.download"
+  rm -rf "$dl" "$dir"; mkdir -p "$dl"
+  ( cd "$dl" && apt-get source --download-only "$pkg=$version" >download.log 2>&1 ) || true
+  if [ "$mode" = orig ]; then
+    local tarball
+    tarball="$(ls "$dl"/*.orig.tar.* 2>/dev/null | head -n 1 || true)"
+    [ -n "$tarball" ] || return 1
+    mkdir -p "$dir"
+    tar -xf "$tarball" -C "$dir" --strip-components=1
+  else
+    local dsc
+    dsc="$(ls "$dl"/*.dsc 2>/dev/null | head -n 1 || true)"
+    [ -n "$dsc" ] && dpkg-source --no-check -x "$dsc" "$dir" >/dev/null 2>&1 || return 1
+  fi
+  touch "$dir/.unpacked"
+  rm -rf "$dl"
+  # dpkg-source leaves the upstream tarball beside the unpacked tree.
+  rm -f "$cache/src/"*.orig.tar.*
+}
+
+# Picks the newest version of a source package that is unpacked already or
+# can be fetched (an archive may list a version whose files it lacks; such a
+# version is remembered and not tried again). Sets src[PKG] and version[PKG].
+fetch_src() {
+  local pkg="$1" mode="${2:-whole}" v dir
+  local candidates
+  candidates="$(apt-cache showsrc "$pkg" 2>/dev/null | sed -n -e 's/^Version: //p' | sort -u -V -r)"
+  [ -n "$candidates" ] || die "apt finds no source package $pkg"
+  for v in $candidates; do
+    dir="$cache/src/$pkg-${v//:/_}"
+    [ -f "$dir.unavailable" ] && continue
+    if [ -f "$dir/.unpacked" ] || { say "fetching the source of $pkg $v"; fetch_version "$pkg" "$v" "$mode" "$dir"; }; then
+      src[$pkg]="$dir"; version[$pkg]="$v"
+      return
+    fi
+    rm -rf "$dir" "$dir.download"; touch "$dir.unavailable"
+  done
+  die "could not fetch any version of the source package $pkg ($(echo $candidates))"
+}
+
+# Source packages, in build order (a library comes after those it uses).
+packages=(zlib libpng1.6 libjpeg-turbo libogg libvorbis libsdl2 glfw3 glew lib3ds googletest)
+
+resolve_versions() {
+  declare -gA version src
+  mkdir -p "$cache/src"
+  for p in "${packages[@]}"; do
+    if [ "$p" = lib3ds ]; then fetch_src "$p" orig; else fetch_src "$p"; fi
+  done
+  [ -f "$devil_tarball" ] || die "DevIL's source is missing: $devil_tarball
+  (set VORLIX_DEVIL_TARBALL to DevIL 1.8.0's release tarball, devil-1.8.0-src.tar.gz)"
+  devil_sum="$(sha256sum "$devil_tarball" | cut -c1-16)"
+  local compiler key
+  compiler="$("$host-g++-posix" -dumpfullversion)"
+  key="$( { for p in "${packages[@]}"; do echo "$p ${version[$p]}"; done
+            echo "devil $devil_sum"; echo "gcc $compiler"; echo "recipe $recipe"; } | sha256sum | cut -c1-12)"
+  prefix="$cache/win64-$key"
+}
+
+# --- libraries -------------------------------------------------------------
+
+CC="$host-gcc-posix"
+CXX="$host-g++-posix"
+AR="$host-ar"
+
+# A step is done once per prefix; an interrupted one starts again.
+done_step() { [ -f "$prefix/.done/$1" ]; }
+mark_step() { mkdir -p "$prefix/.done"; touch "$prefix/.done/$1"; }
+
+# Fresh build folder for one library.
+work_dir() {
+  local dir="$cache/build/$1"
+  rm -rf "$dir" "$dir.log"; mkdir -p "$dir"
+  echo "$dir"
+}
+
+# Configures, builds and installs a CMake project into the prefix, static.
+cmake_lib() {
+  local name="$1" source="$2"; shift 2
+  local build
+  build="$(work_dir "$name")"
+  $low cmake -S "$source" -B "$build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORLIX_WIN64_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$build.log" 2>&1 || die "$name: configure failed (see $build.log)"
+  $low cmake --build "$build" -j"$jobs" >>"$build.log" 2>&1 || die "$name: build failed (see $build.log)"
+  cmake --install "$build" >>"$build.log" 2>&1 || die "$name: install failed (see $build.log)"
+  rm -rf "$build"
+}
+
+# Compiles every listed source into one static library in the prefix, a
+# few files at a time.
+archive_lib() {
+  local name="$1" lib="$2" compiler="$3" flags="$4"; shift 4
+  local build f objs=() running=0
+  build="$(work_dir "$name")"
+  for f in "$@"; do
+    local obj="$build/$(basename "$f").o"
+    # shellcheck disable=SC2086
+    $low "$compiler" $flags -c "$f" -o "$obj" >>"$build.log" 2>&1 &
+    objs+=("$obj")
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || die "$name: a source failed to compile (see $build.log)"
+      running=$((running - 1))
+    fi
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || die "$name: a source failed to compile (see $build.log)"
+    running=$((running - 1))
+  done
+  mkdir -p "$prefix/lib"
+  rm -f "$prefix/lib/$lib"
+  "$AR" rcs "$prefix/lib/$lib" "${objs[@]}"
+  rm -rf "$build"
+}
+
+build_zlib() {
+  # Debian's zlib source has no Windows makefile; the library is its C files.
+  local s="${src[zlib]}" f files=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+           inftrees trees uncompr zutil; do
+    files+=("$s/$f.c")
+  done
+  archive_lib zlib libz.a "$CC" "-O2 -I$s" "${files[@]}"
+  mkdir -p "$prefix/include"
+  cp "$s/zlib.h" "$s/zconf.h" "$prefix/include/"
+}
+
+build_glew() {
+  # One file, built static: the program defines GLEW_STATIC too.
+  local s="${src[glew]}"
+  archive_lib glew libglew32.a "$CC" "-O2 -DGLEW_STATIC -DGLEW_NO_GLU -I$s/include" "$s/src/glew.c"
+  mkdir -p "$prefix/include/GL"
+  cp "$s/include/GL/glew.h" "$s/include/GL/wglew.h" "$prefix/include/GL/"
+}
+
+build_lib3ds() {
+  local s="${src[lib3ds]}"
+  archive_lib lib3ds lib3ds.a "$CC" "-O2 -I$s" "$s"/lib3ds/*.c
+  mkdir -p "$prefix/include/lib3ds"
+  cp "$s"/lib3ds/*.h "$prefix/include/lib3ds/"
+}
+
+# DevIL: IL through its own CMake (which finds libpng and libjpeg and writes
+# its config.h); ILU and ILUT compiled here, static, because its CMake makes
+# them shared only (ILU would carry its own copy of IL), and ILUT's Windows
+# branch names a missing file and MSVC flags.
+build_devil() {
+  local tree="$cache/build/devil-src"
+  rm -rf "$tree"; mkdir -p "$tree"
+  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
+  [ -f "$tree/src-IL/CMakeLists.txt" ] || die "$devil_tarball does not hold DevIL's source"
+  local build
+  build="$(work_dir devil)"
+  $low cmake -S "$tree/src-IL" -B "$build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORLIX_WIN64_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    >"$build.log" 2>&1 || die "DevIL: configure failed (see $build.log)"
+  grep -Eq "^IL_NO_PNG:BOOL=(0|OFF)$" "$build/CMakeCache.txt" && grep -Eq "^IL_NO_JPG:BOOL=(0|OFF)$" "$build/CMakeCache.txt" \
+    || die "DevIL: libpng or libjpeg not found (see $build.log)"
+  $low cmake --build "$build" --target IL -j"$jobs" >>"$build.log" 2>&1 || die "DevIL: IL failed (see $build.log)"
+  mkdir -p "$prefix/lib" "$prefix/include/IL"
+  # Its CMake puts the library into ../lib/x64 beside the build folder.
+  local built
+  built="$(find "$tree" "$build" "$cache/build/lib" -name libDevIL.a 2>/dev/null | head -n 1 || true)"
+  [ -n "$built" ] || die "DevIL: libDevIL.a was not made (see $build.log)"
+  cp "$built" "$prefix/lib/libDevIL.a"
+  rm -rf "$build" "$cache/build/lib"
+
+  local flags="-O2 -DIL_STATIC_LIB -I$tree/include -I$tree/src-IL/include"
+  archive_lib ILU libILU.a "$CXX" "$flags -I$tree/src-ILU/include" "$tree"/src-ILU/src/*.cpp
+  cp "$tree"/include/IL/{il,ilu,ilu_region}.h "$prefix/include/IL/"
+  rm -rf "$tree"
+}
+
+# ILUT with its OpenGL renderer alone: its own config header, with the Win32
+# (GDI) part turned off, goes first on the include path.
+build_ilut() {
+  local tree="$cache/build/ilut-src"
+  rm -rf "$tree"; mkdir -p "$tree"
+  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
+  local config="$tree/config/IL"
+  mkdir -p "$config"
+  sed -e 's|^#define ILUT_USE_WIN32|#undef ILUT_USE_WIN32|' "$tree/include/IL/ilut_config.h" >"$config/ilut_config.h"
+  archive_lib ILUT libILUT.a "$CXX" \
+    "-O2 -DIL_STATIC_LIB -I$tree/config -I$tree/include -I$tree/src-IL/include -I$tree/src-ILUT/include" \
+    "$tree"/src-ILUT/src/ilut_{main,states,internal,opengl}.cpp
+  cp "$tree/include/IL/ilut.h" "$config/ilut_config.h" "$prefix/include/IL/"
+  rm -rf "$tree"
+}
+
+build_libraries() {
+  mkdir -p "$prefix"
+  local step
+  for step in zlib libpng1.6 libjpeg-turbo libogg libvorbis libsdl2 glfw3 glew lib3ds devil ilut googletest; do
+    done_step "$step" && continue
+    say "building $step"
+    local t0; t0="$(stamp)"
+    case "$step" in
+      zlib) build_zlib ;;
+      libpng1.6) cmake_lib libpng "${src[$step]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+                   -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" ;;
+      libjpeg-turbo) cmake_lib libjpeg-turbo "${src[$step]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+                   -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
+      libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
+      libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
+      libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF ;;
+      glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
+                   -DGLFW_BUILD_DOCS=OFF ;;
+      glew) build_glew ;;
+      lib3ds) build_lib3ds ;;
+      devil) build_devil ;;
+      ilut) build_ilut ;;
+      googletest) cmake_lib googletest "${src[$step]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON ;;
+    esac
+    mark_step "$step"
+    say "built $step in $(( $(stamp) - t0 )) s"
+  done
+}
+
+# --- the program -----------------------------------------------------------
+
+build_program() {
+  $low cmake -S "$root" -B "$root/build-win64" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORLIX_WIN64_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF >/dev/null
+  $low cmake --build "$root/build-win64" -j"$jobs"
+  [ -f "$root/build-win64/vorlix.exe" ] || die "build-win64/vorlix.exe was not made"
+}
+
+# The data folder is made on the build machine by the Linux data tool.
+linux_tools() {
+  if [ ! -f "$root/build/CMakeCache.txt" ]; then
+    $low cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF >/dev/null
+  fi
+  $low cmake --build "$root/build" -j"$jobs" --target vorlix vorlix-data
+}
+
+pack() {
+  local stage="$cache/build/zip/vorlix-win64"
+  rm -rf "$(dirname "$stage")"; mkdir -p "$stage"
+  cp "$root/build-win64/vorlix.exe" "$stage/"
+  "$host-strip" "$stage/vorlix.exe"
+  cp "$root/README.md" "$stage/README.md"
+  "$root/build/vorlix-data" make "$stage/data" >/dev/null
+  # The libraries are linked in; DevIL's licence asks to travel with it.
+  mkdir -p "$stage/licences"
+  cp "$(dirname "$devil_tarball")/devil-1.8.0-COPYING" "$stage/licences/DevIL-COPYING" 2>/dev/null \
+    || tar -xzf "$devil_tarball" -O --wildcards '*/COPYING' >"$stage/licences/DevIL-COPYING"
+  mkdir -p "$root/dist"
+  rm -f "$root/dist/vorlix-win64.zip"
+  ( cd "$(dirname "$stage")" && zip -qr -9 "$root/dist/vorlix-win64.zip" vorlix-win64 )
+  rm -rf "$(dirname "$stage")"
+}
+
+# When sourced (by a test of the recipes), stop at the definitions.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
+install_tools
+add_deb_src
+resolve_versions
+say "libraries in $prefix"
+t_libs="$(stamp)"
+build_libraries
+t_program="$(stamp)"
+build_program
+linux_tools
+t_pack="$(stamp)"
+pack
+t_tests="$(stamp)"
+say "made build-win64/vorlix.exe and dist/vorlix-win64.zip ($(du -h "$root/dist/vorlix-win64.zip" | cut -f1))"
+say "times: set-up $((t_libs - started)) s, libraries $((t_program - t_libs)) s," \
+    "program $((t_pack - t_program)) s, zip $((t_tests - t_pack)) s"
+if [ "$run_tests" = 1 ]; then
+  bash "$root/tests/windows/run.sh" "$root/build-win64" "$root/build"
+  say "tests $(( $(stamp) - t_tests )) s; whole run $(( $(stamp) - started )) s"
+fi

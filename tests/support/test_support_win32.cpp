@@ -1,0 +1,102 @@
+// The test helpers for the Windows build, run under Wine. Only the helpers
+// that need no child process, shell or GL context do real work: the tests
+// built for Windows are the engine's GL-free ones.
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+std::string MakeTempDir(const std::string& stem)
+{
+    static int serial = 0;
+    char cwd[MAX_PATH];
+    DWORD length = GetCurrentDirectoryA(sizeof cwd, cwd);
+    if (length == 0 || length >= sizeof cwd)
+        return "";
+    // Wine hands out the same process ids run after run: the serial moves
+    // on past folders that an earlier run left.
+    for (int tries = 0; tries < 10000; ++tries) {
+        std::string dir = std::string(cwd) + "\\" + stem + "." + std::to_string(GetCurrentProcessId()) + "." +
+                          std::to_string(serial++);
+        if (CreateDirectoryA(dir.c_str(), nullptr))
+            return dir;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return "";
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// There is no fork here; the tests that end a child process are left out of
+// the Windows build, and these say so if one is called all the same.
+ChildResult RunInChild(const std::string&, void (*)(void*), void*, double)
+{
+    ADD_FAILURE() << "RunInChild is not available in the Windows build";
+    return ChildResult();
+}
+
+ChildResult RunCommand(const std::string&, const std::string&, double, std::string*)
+{
+    ADD_FAILURE() << "RunCommand is not available in the Windows build";
+    return ChildResult();
+}
+
+static std::string EnvOr(const char* name, const char* fallback)
+{
+    const char* value = getenv(name);
+    return value && *value ? value : fallback;
+}
+
+std::string DemoBinary() { return EnvOr("VORLIX_BIN", VORLIX_BINARY_DIR "/vorlix.exe"); }
+std::string SourceDir() { return EnvOr("VORLIX_SOURCE_DIR", VORLIX_SOURCE_DIR); }
+std::string BinaryDir() { return EnvOr("VORLIX_BINARY_DIR", VORLIX_BINARY_DIR); }
+
+std::string ShellQuote(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+const std::string& SharedShowData()
+{
+    static const std::string none;
+    return none;
+}
+
+std::string RunDirWithShowData(const std::string&)
+{
+    return "";
+}
+
+bool OpenTestContext(int, int)
+{
+    return false;
+}
+
+void CloseTestContext() {}

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# Tests the Windows build under Wine on a virtual screen:
+#  1. the engine's GL-free tests (CTest, through Wine);
+#  2. the real vorlix.exe in a folder with generated data and a short
+#     timeline: it plays to "finish" by itself and exits 0, an F1 capture is a
+#     real 1920 x 1080 picture, and its demo.log holds the same lines as the
+#     Linux program's on the same data (line ends, path spellings and the audio
+#     driver's name aside);
+#  3. the same program in an empty folder writes the two fatal lines;
+#  4. without GL_ARB_multitexture it shows its error box and exits 0;
+#  5. --help prints the usage and --export says that it is not in this build.
+#
+#   bash tests/windows/run.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]
+#
+# Needs build-win64/vorlix.exe and its tests, and the Linux build's vorlix and
+# vorlix-data. Writes only under a temporary folder, removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root="$PWD"
+win_build="$(realpath "${1:-build-win64}")"
+linux_build="$(realpath "${2:-build}")"
+wine=/usr/lib/wine/wine64
+
+if [ -z "${VORLIX_WIN_TEST_INSIDE:-}" ]; then
+  export VORLIX_WIN_TEST_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$win_build" "$linux_build"
+fi
+
+[ -x "$wine" ] || { echo "run.sh: Wine's launcher $wine is missing" >&2; exit 1; }
+for f in "$win_build/vorlix.exe" "$linux_build/vorlix" "$linux_build/vorlix-data"; do
+  [ -f "$f" ] || { echo "run.sh: $f is missing" >&2; exit 1; }
+done
+
+tmp="$(mktemp -d)"
+cleanup() {
+  WINEPREFIX="$tmp/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  if [ -n "${VORLIX_WIN_TEST_KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
+}
+trap cleanup EXIT
+export WINEPREFIX="$tmp/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+passed=0
+failed=0
+pass() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+
+# The first start makes the Wine prefix (about ten seconds).
+"$wine" wineboot --init >/dev/null 2>&1 || true
+
+# --- 1. the engine's GL-free tests -------------------------------------------
+if ctest --test-dir "$win_build" --output-on-failure --no-tests=error -L nogl; then
+  pass "engine tests under Wine"
+else
+  fail "engine tests under Wine"
+fi
+
+# --- 2. the show to its end ----------------------------------------------------
+show="$tmp/show"
+mkdir -p "$show"
+"$linux_build/vorlix-data" make "$show/data" >"$tmp/data.log" 2>&1 \
+  || { cat "$tmp/data.log"; fail "data made"; exit 1; }
+# Eight scenes in ten seconds; scene 02 (which opens without a white flash)
+# holds the middle, where F1 is held.
+cat >"$tmp/short.timeline" <<'TIMELINE'
+0.5s   <scene01
+1.0s   <scene02
+7.0s   <scene03
+7.5s   half time
+8.0s   <scene04
+8.5s   <scene05
+9.0s   <scene06
+9.5s   <scene07
+10.5s  finish
+TIMELINE
+"$linux_build/vorlix-data" sync compile "$tmp/short.timeline" "$show/data/syncpoints.rys" >/dev/null
+
+linux_run="$tmp/linux"
+win_run="$tmp/win"
+mkdir -p "$linux_run" "$win_run/capture"
+cp -r "$show/data" "$linux_run/"
+cp -r "$show/data" "$win_run/"
+
+# Waits for the program (pid $1) to end, at most $2 seconds; sets $code to
+# its exit code, or to "timeout" after killing it.
+wait_for() {
+  local pid="$1" limit="$2" i=0
+  while kill -0 "$pid" 2>/dev/null && [ "$i" -lt $((limit * 10)) ]; do sleep 0.1; i=$((i + 1)); done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    code=timeout
+    return
+  fi
+  code=0
+  wait "$pid" || code=$?
+}
+
+( cd "$linux_run" && SDL_AUDIODRIVER=dummy exec "$linux_build/vorlix" 2>/dev/null ) &
+wait_for $! 300
+linux_code="$code"
+
+# F1 is held once the music runs; the show then ends by itself.
+( cd "$win_run" && exec "$wine" "$win_build/vorlix.exe" ) &
+win_pid=$!
+for _ in $(seq 1 1200); do
+  grep -q "FMOD: Unpausing" "$win_run/demo.log" 2>/dev/null && break
+  kill -0 "$win_pid" 2>/dev/null || break
+  sleep 0.1
+done
+# Frames come slowly on a busy machine: F1 stays down until three frames
+# are written or five seconds have passed.
+sleep 2
+xdotool keydown F1
+for _ in $(seq 1 50); do
+  [ "$(ls "$win_run/capture" | wc -l)" -ge 3 ] && break
+  sleep 0.1
+done
+xdotool keyup F1
+wait_for "$win_pid" 300
+win_code="$code"
+
+[ "$linux_code" = 0 ] && pass "Linux program plays to finish" || fail "Linux program plays to finish (exit $linux_code)"
+if [ "$win_code" = 0 ] && grep -q "finish" "$tmp/short.timeline"; then
+  pass "vorlix.exe plays to finish and exits 0"
+else
+  fail "vorlix.exe plays to finish and exits 0 (exit $win_code)"
+fi
+
+# The logs, with line ends, the run folders' spellings and the audio
+# driver's name made alike. The number of "waiting" lines depends on how long
+# the music takes to open on the machine, so they are left out.
+normalise() {
+  local run="$1" win_spelling="Z:${1//\//\\}"
+  sed -e 's/\r$//' -e '/^FMOD: Stream is openning\.\.\. waiting/d' \
+      -e "s|${win_spelling//\\/\\\\}|RUN|g" -e "s|$run|RUN|g" \
+      -e '/^RUN\|RUN/ s|\\|/|g' \
+      -e 's/^FMOD: Using .*/FMOD: Using DRIVER/' "$2"
+}
+normalise "$linux_run" "$linux_run/demo.log" >"$tmp/linux.log"
+normalise "$win_run" "$win_run/demo.log" >"$tmp/win.log"
+if [ -s "$tmp/linux.log" ] && diff -u "$tmp/linux.log" "$tmp/win.log" >"$tmp/log.diff"; then
+  pass "demo.log matches the Linux program's ($(wc -l <"$tmp/win.log") lines; $(grep -a -m1 "^FMOD: Using" "$win_run/demo.log" | tr -d '\r'))"
+else
+  fail "demo.log matches the Linux program's"
+  head -n 60 "$tmp/log.diff"
+fi
+if python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(not d or d.count(b"\n") != d.count(b"\r\n"))' "$win_run/demo.log"; then
+  pass "demo.log lines end in CR LF"
+else
+  fail "demo.log lines end in CR LF"
+fi
+
+# The captures: 24-bit 1920 x 1080 BMPs of 6,220,854 bytes each, and a
+# picture (many colours) among them, not only blank frames.
+if ls "$win_run/capture"/*.bmp >/dev/null 2>&1 && python3 - "$win_run/capture"/*.bmp <<'PY'
+import struct, sys
+best = 0
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    assert len(data) == 6220854, (path, len(data))
+    assert data[:2] == b"BM", path
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
+    assert (width, height, bits) == (1920, 1080, 24), (path, width, height, bits)
+    pixels = data[offset:]
+    best = max(best, len({pixels[i:i + 3] for i in range(0, len(pixels) - 3, 3 * 997)}))
+assert best > 50, best
+print("%d captures, up to %d sampled colours" % (len(sys.argv) - 1, best))
+PY
+then
+  pass "F1 captures are real 1920 x 1080 pictures"
+else
+  fail "F1 captures are real 1920 x 1080 pictures"
+fi
+
+# --- 3. missing data ---------------------------------------------------------
+empty="$tmp/empty"
+mkdir -p "$empty"
+( cd "$empty" && exec "$wine" "$win_build/vorlix.exe" ) &
+wait_for $! 120
+empty_code="$code"
+log="$(tr -d '\r' <"$empty/demo.log" 2>/dev/null || true)"
+if [ "$empty_code" = 0 ] && echo "$log" | grep -q "^Cant find ./data/melva.ogg!GetLastError: ." ; then
+  pass "missing data writes the two fatal lines and exits 0"
+else
+  fail "missing data writes the two fatal lines and exits 0 (exit $empty_code)"
+  echo "$log"
+fi
+[ ! -e "$empty/capture" ] && pass "no folders made" || fail "no folders made"
+
+# --- 4. the error box -------------------------------------------------------
+# Without GL_ARB_multitexture the program shows its box (MessageBoxA), and
+# ends with exit code 0 once its button is pressed.
+nobox="$tmp/nobox"
+mkdir -p "$nobox"
+( cd "$nobox" && MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture exec "$wine" "$win_build/vorlix.exe" 2>/dev/null ) &
+box_pid=$!
+box=""
+for _ in $(seq 1 600); do
+  box="$(xwininfo -root -tree 2>/dev/null | grep '"ERROR!"' | awk '{print $1}' | head -n 1 || true)"
+  [ -n "$box" ] && break
+  kill -0 "$box_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -n "$box" ]; then
+  sleep 0.5
+  xdotool key --window "$box" Return
+fi
+wait_for "$box_pid" 60
+if [ -n "$box" ] && [ "$code" = 0 ] && [ ! -s "$nobox/demo.log" ]; then
+  pass "missing GL_ARB_multitexture shows the ERROR! box and exits 0"
+else
+  fail "missing GL_ARB_multitexture shows the ERROR! box and exits 0 (box '${box}', exit $code)"
+fi
+
+# --- 5. console output -------------------------------------------------------
+help="$(cd "$empty" && "$wine" "$win_build/vorlix.exe" --help 2>&1 | tr -d '\r' || true)"
+echo "$help" | grep -q -- "--window" && pass "--help prints the usage" || { fail "--help prints the usage"; echo "$help"; }
+export_code=0
+export_text="$(cd "$empty" && "$wine" "$win_build/vorlix.exe" --export show.mp4 2>&1)" || export_code=$?
+if [ "$export_code" = 2 ] && echo "$export_text" | grep -q "not in this build"; then
+  pass "--export says it is not in this build and exits 2"
+else
+  fail "--export says it is not in this build and exits 2 (exit $export_code: $export_text)"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
