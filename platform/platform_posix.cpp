@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,45 +27,6 @@ void PlatformErrorText(unsigned code, char* out, size_t size)
     scratch[0] = '\0';
     const char* text = strerror_r(static_cast<int>(code), scratch, sizeof scratch);
     snprintf(out, size, "%s", text ? text : "");
-}
-
-namespace {
-
-std::mutex failureLock;
-char failureReason[512];
-bool failureRecorded = false;
-
-} // namespace
-
-void PlatformRecordFailure(const char* reason)
-{
-    std::lock_guard<std::mutex> hold(failureLock);
-    snprintf(failureReason, sizeof failureReason, "%s", reason ? reason : "");
-    // One line: the fatal message keeps its two.
-    for (char* c = failureReason; *c; ++c)
-        if (*c == '\n' || *c == '\r')
-            *c = ' ';
-    failureRecorded = true;
-}
-
-void PlatformRecordError(unsigned code)
-{
-    char text[256];
-    PlatformErrorText(code, text, sizeof text);
-    PlatformRecordFailure(text);
-}
-
-void PlatformFailureReason(char* out, size_t size)
-{
-    if (size == 0)
-        return;
-    // Read before anything else can change it.
-    unsigned code = PlatformLastError();
-    std::lock_guard<std::mutex> hold(failureLock);
-    if (failureRecorded)
-        snprintf(out, size, "%s", failureReason);
-    else
-        PlatformErrorText(code, out, size);
 }
 
 void PlatformExitNow(int code)
