@@ -96,6 +96,7 @@ private:
     bool Material(size_t begin, size_t end);
     bool NamedObject(size_t begin, size_t end);
     bool TriObject(size_t begin, size_t end);
+    bool FaceListParts(uint32_t count, size_t begin, size_t end);
     bool Light(size_t begin, size_t end);
     bool Viewport(uint16_t id, size_t begin, size_t end);
     bool Kfdata(size_t begin, size_t end);
@@ -312,34 +313,7 @@ bool Checker::TriObject(size_t begin, size_t end)
             faceData = b + 2;
             if (count == 0)
                 return true; // lib3ds reads no sub-chunks of an empty face list
-            return Children(faceData + size_t(count) * 8, e, [&](uint16_t sub, size_t sb, size_t se) {
-                if (sub == kSmoothGroup) {
-                    if (size_t(count) * 4 > se - sb)
-                        return Fail(sb - 6, "smoothing groups of %u faces do not fit in %zu bytes",
-                                    count, se - sb);
-                    return true;
-                }
-                if (sub == kMatGroup) {
-                    size_t at = 0;
-                    if (!Name(sb, se, kNameBuffer, &at))
-                        return false;
-                    if (se - at < 2)
-                        return Fail(sb - 6, "material group has no count");
-                    uint32_t entries = U16(at);
-                    at += 2;
-                    if (size_t(entries) * 2 > se - at)
-                        return Fail(sb - 6, "material group of %u faces does not fit in %zu bytes",
-                                    entries, se - at);
-                    for (uint32_t i = 0; i < entries; ++i) {
-                        uint16_t face = U16(at + 2 * i);
-                        if (face >= count)
-                            return Fail(at + 2 * i, "material group names face %u of %u", face,
-                                        count);
-                    }
-                    return true;
-                }
-                return true;
-            });
+            return FaceListParts(count, faceData + size_t(count) * 8, e);
         }
         default:
             return true;
@@ -358,6 +332,37 @@ bool Checker::TriObject(size_t begin, size_t end)
         }
     }
     return true;
+}
+
+// The sub-chunks after a face list of count faces: smoothing groups, one
+// per face, and material groups, whose entries must name one of the faces.
+bool Checker::FaceListParts(uint32_t count, size_t begin, size_t end)
+{
+    return Children(begin, end, [&](uint16_t sub, size_t sb, size_t se) {
+        if (sub == kSmoothGroup) {
+            if (size_t(count) * 4 > se - sb)
+                return Fail(sb - 6, "smoothing groups of %u faces do not fit in %zu bytes", count, se - sb);
+            return true;
+        }
+        if (sub == kMatGroup) {
+            size_t at = 0;
+            if (!Name(sb, se, kNameBuffer, &at))
+                return false;
+            if (se - at < 2)
+                return Fail(sb - 6, "material group has no count");
+            uint32_t entries = U16(at);
+            at += 2;
+            if (size_t(entries) * 2 > se - at)
+                return Fail(sb - 6, "material group of %u faces does not fit in %zu bytes", entries, se - at);
+            for (uint32_t i = 0; i < entries; ++i) {
+                uint16_t face = U16(at + 2 * i);
+                if (face >= count)
+                    return Fail(at + 2 * i, "material group names face %u of %u", face, count);
+            }
+            return true;
+        }
+        return true;
+    });
 }
 
 bool Checker::Kfdata(size_t begin, size_t end)

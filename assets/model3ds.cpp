@@ -20,8 +20,8 @@
 #include "assets/model3ds_normals.h"
 #include "assets/model_paths.h"
 #include "assets/texture.h"
+#include "core/log.h"
 #include "platform/platform.h"
-#include "shell/log.h"
 
 namespace {
 
@@ -31,6 +31,216 @@ const GLfloat kPlainSpecular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
 // A joined texture path is limited as the original system's formatter was.
 const size_t kMapPathSize = 1024;
+
+// Loads the maps the material names into its three slots (diffuse,
+// reflection, opacity); the opacity map is read first, so its log line comes
+// first. Returns the flags of the maps named.
+unsigned LoadMaterialMaps(const Lib3dsMaterial& material, const char* directory, RyDevILTexture* slots)
+{
+    RyDevILTexture& diffuseSlot = slots[0];
+    RyDevILTexture& reflectionSlot = slots[1];
+    RyDevILTexture& opacitySlot = slots[2];
+    unsigned flags = 0;
+    char mapPath[kMapPathSize];
+    if (material.opacity_map.name[0]) {
+        ResolveMapPath(directory, material.opacity_map.name, mapPath, sizeof mapPath);
+        flags |= RyModel3DS::kOpacityMap;
+        opacitySlot.blend = true;
+        opacitySlot.sphereMap = false;
+        opacitySlot.decal = false;
+        opacitySlot.Load(mapPath);
+    }
+    if (material.texture1_map.name[0]) {
+        ResolveMapPath(directory, material.texture1_map.name, mapPath, sizeof mapPath);
+        diffuseSlot.Load(mapPath);
+        flags |= RyModel3DS::kDiffuseMap;
+        diffuseSlot.decal = true;
+        diffuseSlot.blend = false;
+        diffuseSlot.sphereMap = false;
+    }
+    if (material.reflection_map.name[0]) {
+        ResolveMapPath(directory, material.reflection_map.name, mapPath, sizeof mapPath);
+        flags |= RyModel3DS::kReflectionMap;
+        reflectionSlot.LoadSphereMap(mapPath);
+        reflectionSlot.sphereMap = true;
+        reflectionSlot.decal = false;
+        reflectionSlot.blend = false;
+    }
+    return flags;
+}
+
+// A face naming a point past the point list would make the normals and the
+// arrays read and write out of bounds: such faces are left out of sound,
+// which then points at kept. The common case, where every face is sound,
+// leaves sound as the mesh it was copied from.
+void KeepSoundFaces(const Lib3dsMesh& mesh, Lib3dsMesh* sound, std::vector<Lib3dsFace>* kept)
+{
+    const unsigned pointCount = mesh.points;
+    const unsigned faceCount = mesh.faces;
+    bool allSound = true;
+    for (unsigned f = 0; f < faceCount && allSound; ++f) {
+        const Lib3dsWord* p = mesh.faceL[f].points;
+        allSound = p[0] < pointCount && p[1] < pointCount && p[2] < pointCount;
+    }
+    if (allSound)
+        return;
+    for (unsigned f = 0; f < faceCount; ++f) {
+        const Lib3dsWord* p = mesh.faceL[f].points;
+        if (p[0] < pointCount && p[1] < pointCount && p[2] < pointCount)
+            kept->push_back(mesh.faceL[f]);
+    }
+    sound->faceL = kept->empty() ? nullptr : kept->data();
+    sound->faces = static_cast<Lib3dsDword>(kept->size());
+}
+
+// Binds the maps a material's slots hold, each on its own unit.
+void BindMaterialMaps(RyDevILTexture* textures, unsigned slot)
+{
+    if (textures[slot].decal) {
+        glActiveTextureARB(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        textures[slot].Bind();
+    }
+    if (textures[slot + 1].sphereMap) {
+        glActiveTextureARB(GL_TEXTURE1);
+        glEnable(GL_TEXTURE_2D);
+        textures[slot + 1].Bind();
+    }
+    if (textures[slot + 2].blend) {
+        glActiveTextureARB(GL_TEXTURE2);
+        glEnable(GL_TEXTURE_2D);
+        textures[slot + 2].Bind();
+    }
+}
+
+// Material scan over every face of the mesh, the unsound ones too: state is
+// set only where the material changes; nothing is drawn until the scan is
+// over, so the last change is what the whole mesh is drawn with.
+void ApplyFaceMaterials(const Lib3dsMesh& mesh, Lib3dsFile* file, RyDevILTexture* textures, int textureCount)
+{
+    bool havePrevious = false;
+    Lib3dsMaterial* previous = nullptr;
+    for (unsigned f = 0; f < mesh.faces; ++f) {
+        const Lib3dsFace& face = mesh.faceL[f];
+        Lib3dsMaterial* material = face.material[0] ? lib3ds_file_material_by_name(file, face.material) : nullptr;
+        if (havePrevious && material == previous)
+            continue;
+        glEnable(GL_COLOR_MATERIAL);
+        if (material) {
+            glMaterialfv(GL_FRONT, GL_AMBIENT, material->ambient);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, material->diffuse);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, material->specular);
+            float exponent = 10.0f * material->shininess;
+            float shininess = static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
+            glMaterialf(GL_FRONT, GL_SHININESS, std::min(128.0f, shininess));
+            unsigned slot = 3u * static_cast<uint16_t>(material->user.d);
+            if (textures && slot + 2 < static_cast<unsigned>(textureCount))
+                BindMaterialMaps(textures, slot);
+        } else {
+            glMaterialfv(GL_FRONT, GL_AMBIENT, kPlainAmbient);
+            glMaterialfv(GL_FRONT, GL_DIFFUSE, kPlainDiffuse);
+            glMaterialfv(GL_FRONT, GL_SPECULAR, kPlainSpecular);
+        }
+        previous = material;
+        havePrevious = true;
+    }
+}
+
+// The client arrays of one mesh; they live until its draw call is done.
+struct MeshArrays {
+    std::vector<GLfloat> texcoords;
+    std::vector<GLfloat> positions;
+    std::vector<GLfloat> normals;
+    std::vector<GLushort> indices;
+};
+
+// One shared vertex per point: a point's normal and texel are those of the
+// last sound face corner naming it. The arrays are sized by the mesh's own
+// face count and never shorter than the point list.
+void FillMeshArrays(const Lib3dsMesh& mesh, const Lib3dsMesh& sound, const std::vector<Lib3dsVector>& faceNormals,
+                    MeshArrays* arrays)
+{
+    const unsigned pointCount = mesh.points;
+    const unsigned drawnFaces = sound.faces;
+    const Lib3dsFace* faces = sound.faceL;
+    size_t vertexCount = std::max<size_t>(3 * static_cast<size_t>(mesh.faces), pointCount);
+    arrays->texcoords.assign(2 * vertexCount, 0.0f);
+    arrays->positions.assign(3 * vertexCount, 0.0f);
+    arrays->normals.assign(3 * vertexCount, 0.0f);
+    arrays->indices.assign(3 * static_cast<size_t>(drawnFaces), 0);
+    GLfloat* texcoords = arrays->texcoords.data();
+    GLfloat* positions = arrays->positions.data();
+    GLfloat* normals = arrays->normals.data();
+
+    // Points past a short texel list keep (0, 0).
+    const unsigned texelCount = mesh.texelL ? mesh.texels : 0;
+    for (unsigned f = 0; f < drawnFaces; ++f) {
+        for (unsigned c = 0; c < 3; ++c) {
+            unsigned p = faces[f].points[c];
+            arrays->indices[3 * f + c] = static_cast<GLushort>(p);
+            const Lib3dsVector& n = faceNormals[3 * f + c];
+            normals[3 * p] = n[0];
+            normals[3 * p + 1] = n[1];
+            normals[3 * p + 2] = n[2];
+            if (p < texelCount) {
+                texcoords[2 * p] = mesh.texelL[p][0];
+                texcoords[2 * p + 1] = mesh.texelL[p][1];
+            }
+        }
+    }
+    for (unsigned p = 0; p < pointCount; ++p) {
+        positions[3 * p] = mesh.pointL[p].pos[0];
+        positions[3 * p + 1] = mesh.pointL[p].pos[1];
+        positions[3 * p + 2] = mesh.pointL[p].pos[2];
+    }
+}
+
+// Every unit the file has maps for reads the same texture coordinates; unit
+// 0 reads them whatever the maps. The active unit's texture matrix is reset
+// on the way.
+void EnableTexcoordArrays(unsigned mapFlags, const GLfloat* texcoords)
+{
+    if (mapFlags & RyModel3DS::kDiffuseMap) {
+        glClientActiveTextureARB(GL_TEXTURE0);
+        glEnable(GL_TEXTURE_2D);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    if (mapFlags & RyModel3DS::kReflectionMap) {
+        glClientActiveTextureARB(GL_TEXTURE1);
+        glEnable(GL_TEXTURE_2D);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (mapFlags & RyModel3DS::kOpacityMap) {
+        glClientActiveTextureARB(GL_TEXTURE2);
+        glEnable(GL_TEXTURE_2D);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTextureARB(GL_TEXTURE0);
+    glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+// No array state of units 1 and 2 may point at the arrays once they are
+// freed. Unit 0's array stays on for the next node, which points it at its
+// own arrays before drawing; Render turns it off after each top-level node.
+void DisableTexcoordArrays(unsigned mapFlags)
+{
+    if (mapFlags & RyModel3DS::kReflectionMap) {
+        glClientActiveTextureARB(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    if (mapFlags & RyModel3DS::kOpacityMap) {
+        glClientActiveTextureARB(GL_TEXTURE2);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTextureARB(GL_TEXTURE0);
+}
 
 } // namespace
 
@@ -96,36 +306,9 @@ void RyModel3DS::Load(const char* path)
         textureCount = 3 * materialCount;
     }
 
-    char mapPath[kMapPathSize];
     int index = 0;
     for (Lib3dsMaterial* material = file->materials; material; material = material->next, ++index) {
-        RyDevILTexture& diffuseSlot = textures[3 * index];
-        RyDevILTexture& reflectionSlot = textures[3 * index + 1];
-        RyDevILTexture& opacitySlot = textures[3 * index + 2];
-        if (material->opacity_map.name[0]) {
-            ResolveMapPath(directory, material->opacity_map.name, mapPath, sizeof mapPath);
-            mapFlags |= kOpacityMap;
-            opacitySlot.blend = true;
-            opacitySlot.sphereMap = false;
-            opacitySlot.decal = false;
-            opacitySlot.Load(mapPath);
-        }
-        if (material->texture1_map.name[0]) {
-            ResolveMapPath(directory, material->texture1_map.name, mapPath, sizeof mapPath);
-            diffuseSlot.Load(mapPath);
-            mapFlags |= kDiffuseMap;
-            diffuseSlot.decal = true;
-            diffuseSlot.blend = false;
-            diffuseSlot.sphereMap = false;
-        }
-        if (material->reflection_map.name[0]) {
-            ResolveMapPath(directory, material->reflection_map.name, mapPath, sizeof mapPath);
-            mapFlags |= kReflectionMap;
-            reflectionSlot.LoadSphereMap(mapPath);
-            reflectionSlot.sphereMap = true;
-            reflectionSlot.decal = false;
-            reflectionSlot.blend = false;
-        }
+        mapFlags |= LoadMaterialMaps(*material, directory, &textures[3 * index]);
         material->user.d = static_cast<uint16_t>(index);
     }
 
@@ -170,146 +353,24 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
     lib3ds_matrix_inv(inverse);
     glMultMatrixf(&inverse[0][0]);
 
-    const unsigned pointCount = mesh->points;
-    const unsigned faceCount = mesh->faces;
-
-    // A face naming a point past the point list would make the normals and
-    // the arrays below read and write out of bounds: such faces are left out.
-    // The common case, where every face is sound, uses the mesh as it is.
-    bool allSound = true;
-    for (unsigned f = 0; f < faceCount && allSound; ++f) {
-        const Lib3dsWord* p = mesh->faceL[f].points;
-        allSound = p[0] < pointCount && p[1] < pointCount && p[2] < pointCount;
-    }
     Lib3dsMesh sound = *mesh;
     std::vector<Lib3dsFace> soundFaces;
-    if (!allSound) {
-        for (unsigned f = 0; f < faceCount; ++f) {
-            const Lib3dsWord* p = mesh->faceL[f].points;
-            if (p[0] < pointCount && p[1] < pointCount && p[2] < pointCount)
-                soundFaces.push_back(mesh->faceL[f]);
-        }
-        sound.faceL = soundFaces.empty() ? nullptr : soundFaces.data();
-        sound.faces = static_cast<Lib3dsDword>(soundFaces.size());
-    }
-    const unsigned drawnFaces = sound.faces;
-    const Lib3dsFace* faces = sound.faceL;
+    KeepSoundFaces(*mesh, &sound, &soundFaces);
 
-    std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(drawnFaces));
+    std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(sound.faces));
     CalculateSmoothedNormals(sound, faceNormals.data());
 
-    // Material scan: state is set only where the material changes; nothing
-    // is drawn until the scan is over, so the last change is what is drawn.
-    bool havePrevious = false;
-    Lib3dsMaterial* previous = nullptr;
-    for (unsigned f = 0; f < faceCount; ++f) {
-        const Lib3dsFace& face = mesh->faceL[f];
-        Lib3dsMaterial* material = face.material[0] ? lib3ds_file_material_by_name(file, face.material) : nullptr;
-        if (havePrevious && material == previous)
-            continue;
-        glEnable(GL_COLOR_MATERIAL);
-        if (material) {
-            glMaterialfv(GL_FRONT, GL_AMBIENT, material->ambient);
-            glMaterialfv(GL_FRONT, GL_DIFFUSE, material->diffuse);
-            glMaterialfv(GL_FRONT, GL_SPECULAR, material->specular);
-            float exponent = 10.0f * material->shininess;
-            float shininess = static_cast<float>(std::pow(2.0, static_cast<double>(exponent)));
-            glMaterialf(GL_FRONT, GL_SHININESS, std::min(128.0f, shininess));
-            unsigned slot = 3u * static_cast<uint16_t>(material->user.d);
-            if (textures && slot + 2 < static_cast<unsigned>(textureCount)) {
-                if (textures[slot].decal) {
-                    glActiveTextureARB(GL_TEXTURE0);
-                    glEnable(GL_TEXTURE_2D);
-                    textures[slot].Bind();
-                }
-                if (textures[slot + 1].sphereMap) {
-                    glActiveTextureARB(GL_TEXTURE1);
-                    glEnable(GL_TEXTURE_2D);
-                    textures[slot + 1].Bind();
-                }
-                if (textures[slot + 2].blend) {
-                    glActiveTextureARB(GL_TEXTURE2);
-                    glEnable(GL_TEXTURE_2D);
-                    textures[slot + 2].Bind();
-                }
-            }
-        } else {
-            glMaterialfv(GL_FRONT, GL_AMBIENT, kPlainAmbient);
-            glMaterialfv(GL_FRONT, GL_DIFFUSE, kPlainDiffuse);
-            glMaterialfv(GL_FRONT, GL_SPECULAR, kPlainSpecular);
-        }
-        previous = material;
-        havePrevious = true;
-    }
+    ApplyFaceMaterials(*mesh, file, textures, textureCount);
 
-    // One shared vertex per point; arrays never shorter than the point list.
-    size_t vertexCount = std::max<size_t>(3 * static_cast<size_t>(faceCount), pointCount);
-    std::vector<GLfloat> texcoords(2 * vertexCount, 0.0f);
-    std::vector<GLfloat> positions(3 * vertexCount, 0.0f);
-    std::vector<GLfloat> normals(3 * vertexCount, 0.0f);
-    std::vector<GLushort> indices(3 * static_cast<size_t>(drawnFaces));
+    MeshArrays arrays;
+    FillMeshArrays(*mesh, sound, faceNormals, &arrays);
 
-    // Points past a short texel list keep (0, 0).
-    const unsigned texelCount = mesh->texelL ? mesh->texels : 0;
-    for (unsigned f = 0; f < drawnFaces; ++f) {
-        for (unsigned c = 0; c < 3; ++c) {
-            unsigned p = faces[f].points[c];
-            indices[3 * f + c] = static_cast<GLushort>(p);
-            const Lib3dsVector& n = faceNormals[3 * f + c];
-            normals[3 * p] = n[0];
-            normals[3 * p + 1] = n[1];
-            normals[3 * p + 2] = n[2];
-            if (p < texelCount) {
-                texcoords[2 * p] = mesh->texelL[p][0];
-                texcoords[2 * p + 1] = mesh->texelL[p][1];
-            }
-        }
-    }
-    for (unsigned p = 0; p < pointCount; ++p) {
-        positions[3 * p] = mesh->pointL[p].pos[0];
-        positions[3 * p + 1] = mesh->pointL[p].pos[1];
-        positions[3 * p + 2] = mesh->pointL[p].pos[2];
-    }
-
-    if (mapFlags & kDiffuseMap) {
-        glClientActiveTextureARB(GL_TEXTURE0);
-        glEnable(GL_TEXTURE_2D);
-        glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    if (mapFlags & kReflectionMap) {
-        glClientActiveTextureARB(GL_TEXTURE1);
-        glEnable(GL_TEXTURE_2D);
-        glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    if (mapFlags & kOpacityMap) {
-        glClientActiveTextureARB(GL_TEXTURE2);
-        glEnable(GL_TEXTURE_2D);
-        glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTextureARB(GL_TEXTURE0);
-    glTexCoordPointer(2, GL_FLOAT, 0, texcoords.data());
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glMatrixMode(GL_MODELVIEW);
-
-    glVertexPointer(3, GL_FLOAT, 0, positions.data());
-    glNormalPointer(GL_FLOAT, 0, normals.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, indices.data());
-
-    // No array state may point at the arrays once they are freed.
-    if (mapFlags & kReflectionMap) {
-        glClientActiveTextureARB(GL_TEXTURE1);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    if (mapFlags & kOpacityMap) {
-        glClientActiveTextureARB(GL_TEXTURE2);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTextureARB(GL_TEXTURE0);
+    EnableTexcoordArrays(mapFlags, arrays.texcoords.data());
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indices.size()), GL_UNSIGNED_SHORT,
+                   arrays.indices.data());
+    DisableTexcoordArrays(mapFlags);
 
     glPopMatrix();
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "assets/image_size.h"
-#include "shell/log.h"
+#include "core/log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/log.h"
 #include "platform/platform.h"
-#include "shell/log.h"
 
 // Open mode: non-blocking, accurate seeking, no looping.
 static const unsigned kOpenMode = FSOUND_NONBLOCKING | FSOUND_MPEGACCURATE | FSOUND_LOOP_OFF;

@@ -176,7 +176,9 @@ int main(int argc, char** argv)
     RyGlowPass glow;
     glow.Create();
 
-    // The bare pass: what any frame of the show pays.
+    // The bare pass through the reference composite: the floor that the
+    // show's frames are measured against.
+    glow.SetPath(GlowPath::Reference);
     double start = Now(CLOCK_MONOTONIC);
     for (int i = 0; i < frames; ++i) {
         BeginFrame();
@@ -191,10 +193,12 @@ int main(int argc, char** argv)
     }
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
-    printf("bare glow pass: %.2f fps (%d frames)\n", bareFps, frames);
+    printf("bare glow pass: %.2f fps (%d frames, reference composite)\n", bareFps, frames);
     // "glow" as the second argument: the bare pass only, for comparisons.
     if (argc > 2 && strcmp(argv[2], "glow") == 0)
         return 0;
+    // The models as the show draws them, through its fastest composite.
+    glow.SetPath(GlowPath::Auto);
 
     for (int target : {10000, 50000, 100000}) {
         char path[64];

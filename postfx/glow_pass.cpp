@@ -2,19 +2,95 @@
 
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "common/texture_units.h"
 #include "postfx/framebuffer.h"
+
+namespace {
+
+int ListIndex(GlowPath path)
+{
+    switch (path) {
+    case GlowPath::Combiner:
+        return 1;
+    case GlowPath::Shader:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The viewport's corners in the order the reference quads give them.
+const float kCorners[4][2] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}};
+
+GLhandleARB CompileShader(GLenum type, const std::string& source)
+{
+    GLhandleARB shader = glCreateShaderObjectARB(type);
+    const GLcharARB* text = source.c_str();
+    glShaderSourceARB(shader, 1, &text, nullptr);
+    glCompileShaderARB(shader);
+    GLint compiled = 0;
+    glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+    if (!compiled) {
+        glDeleteObjectARB(shader);
+        return 0;
+    }
+    return shader;
+}
+
+std::string FloatLiteral(float value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.9g", double(value));
+    std::string literal = text;
+    if (literal.find_first_of(".e") == std::string::npos)
+        literal += ".0";
+    return literal;
+}
+
+// Each layer samples the capture at its own scale about the centre; the
+// per-layer factors are written into the source so the compiler folds them.
+std::string FragmentSource()
+{
+    std::string source = "#version 110\n"
+                         "uniform sampler2D capture;\n"
+                         "varying vec2 centred;\n"
+                         "void main()\n"
+                         "{\n"
+                         "    vec4 sum = vec4(0.0);\n";
+    for (int i = 0; i < kGlowLayerCount; ++i)
+        source += "    sum += texture2D(capture, 0.5 + centred * " + FloatLiteral(GlowLayerTexScale(i)) + ");\n";
+    source += "    gl_FragColor = sum * " + FloatLiteral(kGlowLayerWeight) + ";\n}\n";
+    return source;
+}
+
+// The quad is given in clip coordinates, so no matrix applies.
+const char* const kVertexSource = "#version 110\n"
+                                  "varying vec2 centred;\n"
+                                  "void main()\n"
+                                  "{\n"
+                                  "    gl_Position = gl_Vertex;\n"
+                                  "    centred = gl_Vertex.xy * 0.5;\n"
+                                  "}\n";
+
+} // namespace
 
 // The GL objects are made by Create, once the context exists. The saved
 // values start at 0 so a pass that is not a zero-filled static global never
 // hands GL an indeterminate draw buffer.
 RyGlowPass::RyGlowPass()
     : savedDrawBuffer(0), savedViewport{0, 0, 0, 0}, captureTexture(0), framebuffer(nullptr),
-      depthBuffer(nullptr), textureUnit(0), compositeList(0)
+      depthBuffer(nullptr), textureUnit(0), compositeList(0), requestedPath(GlowPath::Auto),
+      activePath(GlowPath::Reference), combinerOp(0), combinerUnits(0), shaderProgram(0),
+      pathLists{0, 0, 0}
 {
 }
 
-// The capture texture and the display list live until the context goes.
+// The capture texture, the shader and the display lists live until the
+// context goes.
 RyGlowPass::~RyGlowPass()
 {
     if (framebuffer)
@@ -52,6 +128,10 @@ void RyGlowPass::Create()
     depthBuffer->Set(GL_DEPTH_COMPONENT24, kCaptureWidth, kCaptureHeight);
     framebuffer->AttachRenderBuffer(GL_DEPTH_ATTACHMENT_EXT, depthBuffer->GetId());
     FramebufferObject::Disable();
+
+    ProbeCombiner();
+    BuildShader();
+    activePath = Resolve(requestedPath);
 }
 
 void RyGlowPass::BeginCapture()
@@ -90,7 +170,7 @@ void RyGlowPass::Composite()
     // Aspect 1.0 scales both axes alike, so the 16:9 capture keeps its shape.
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(70.0, 1.0, double(0.01f), 4000.0);
+    gluPerspective(kGlowFieldOfView, 1.0, kGlowNear, kGlowFar);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
@@ -99,23 +179,134 @@ void RyGlowPass::Composite()
         return;
     }
 
-    // Compile only: the first composite draws nothing but the clear.
-    compositeList = glGenLists(1);
-    glNewList(compositeList, GL_COMPILE);
+    // Compile only: the first composite draws nothing but the clear. Every
+    // path this GL has is recorded now, so a later change of path draws at once.
+    for (GlowPath path : {GlowPath::Reference, GlowPath::Combiner, GlowPath::Shader}) {
+        if (!PathAvailable(path))
+            continue;
+        GLuint list = glGenLists(1);
+        glNewList(list, GL_COMPILE);
+        RecordOverlayState();
+        if (path == GlowPath::Reference)
+            RecordReference();
+        else if (path == GlowPath::Combiner)
+            RecordCombiner();
+        else
+            RecordShader();
+        glEndList();
+        pathLists[ListIndex(path)] = list;
+    }
+    compositeList = pathLists[ListIndex(activePath)];
+}
+
+void RyGlowPass::SetPath(GlowPath path)
+{
+    requestedPath = path;
+    if (!framebuffer)
+        return; // Create resolves it once it knows the GL
+    activePath = Resolve(path);
+    compositeList = pathLists[ListIndex(activePath)];
+}
+
+bool RyGlowPass::PathAvailable(GlowPath path) const
+{
+    switch (path) {
+    case GlowPath::Auto:
+    case GlowPath::Reference:
+        return true;
+    case GlowPath::Combiner:
+        return combinerOp != 0;
+    case GlowPath::Shader:
+        return shaderProgram != 0;
+    }
+    return false;
+}
+
+GlowPath RyGlowPass::Resolve(GlowPath wanted) const
+{
+    if (wanted == GlowPath::Auto || wanted == GlowPath::Shader) {
+        if (PathAvailable(GlowPath::Shader))
+            return GlowPath::Shader;
+        wanted = GlowPath::Combiner;
+    }
+    if (wanted == GlowPath::Combiner && PathAvailable(GlowPath::Combiner))
+        return GlowPath::Combiner;
+    return GlowPath::Reference;
+}
+
+void RyGlowPass::ProbeCombiner()
+{
+    if (!GLEW_ARB_multitexture || !GLEW_ARB_texture_env_combine)
+        return;
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    if (units < 2)
+        return;
+    combinerUnits = std::min(int(units), kGlowLayerCount);
+    if (GLEW_ATI_texture_env_combine3)
+        combinerOp = GL_MODULATE_ADD_ATI;
+    else if (GLEW_NV_texture_env_combine4)
+        combinerOp = GL_COMBINE4_NV;
+}
+
+void RyGlowPass::BuildShader()
+{
+    if (!GLEW_ARB_shader_objects || !GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader ||
+        !GLEW_ARB_shading_language_100)
+        return;
+    GLhandleARB vertex = CompileShader(GL_VERTEX_SHADER_ARB, kVertexSource);
+    GLhandleARB fragment = CompileShader(GL_FRAGMENT_SHADER_ARB, FragmentSource());
+    if (!vertex || !fragment) {
+        if (vertex)
+            glDeleteObjectARB(vertex);
+        if (fragment)
+            glDeleteObjectARB(fragment);
+        return;
+    }
+    GLhandleARB program = glCreateProgramObjectARB();
+    glAttachObjectARB(program, vertex);
+    glAttachObjectARB(program, fragment);
+    glLinkProgramARB(program);
+    // The program keeps what it needs; the shaders go once it is detached.
+    glDeleteObjectARB(vertex);
+    glDeleteObjectARB(fragment);
+    GLint linked = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    if (!linked) {
+        glDeleteObjectARB(program);
+        return;
+    }
+    // The capture is sampled on the unit the composite binds it to.
+    glUseProgramObjectARB(program);
+    glUniform1iARB(glGetUniformLocationARB(program, "capture"), GLint(textureUnit - GL_TEXTURE0));
+    glUseProgramObjectARB(0);
+    shaderProgram = program;
+}
+
+// The state every path leaves for the overlay: additive blending, no depth
+// test or lighting, the layer weight as the current colour and the capture
+// bound on its own unit, the only one with texturing on.
+void RyGlowPass::RecordOverlayState()
+{
     glBlendFunc(GL_ONE, GL_ONE);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    glColor4f(0.18f, 0.18f, 0.18f, 0.18f);
+    glColor4f(kGlowLayerWeight, kGlowLayerWeight, kGlowLayerWeight, kGlowLayerWeight);
     DisableTextureUnits();
     glActiveTextureARB(textureUnit);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, captureTexture);
-    // Each layer a little nearer overfills the viewport a little more, which
-    // smears the picture outward from the centre.
+}
+
+// Each layer a little nearer overfills the viewport a little more, which
+// smears the picture outward from the centre. The blend after each layer
+// rounds the sum to 8 bits.
+void RyGlowPass::RecordReference()
+{
     glBegin(GL_QUADS);
     for (int i = 0; i < kLayerCount; ++i) {
-        float z = float(i) * 0.001f - 1.4f;
+        float z = GlowLayerDepth(i);
         glTexCoord2f(1.0f, 1.0f);
         glVertex3f(1.0f, 1.0f, z);
         glTexCoord2f(1.0f, 0.0f);
@@ -126,5 +317,95 @@ void RyGlowPass::Composite()
         glVertex3f(-1.0f, 1.0f, z);
     }
     glEnd();
-    glEndList();
+}
+
+// Passes of one viewport quad each: unit 0 weighs its layer by the current
+// colour, every further unit adds its own weighted layer to the one before,
+// and the passes add up in the window. Eight units give three passes.
+void RyGlowPass::RecordCombiner()
+{
+    glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+
+    for (int first = 0; first < kLayerCount; first += combinerUnits) {
+        const int count = std::min(combinerUnits, kLayerCount - first);
+        for (int u = 0; u < combinerUnits; ++u) {
+            glActiveTextureARB(GL_TEXTURE0 + u);
+            if (u >= count) {
+                glDisable(GL_TEXTURE_2D);
+                continue;
+            }
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, captureTexture);
+            if (u == 0 || combinerOp == GL_MODULATE_ADD_ATI) {
+                // Unit 0: texture x colour. Further units, MODULATE_ADD:
+                // texture x colour + previous.
+                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+                const GLenum op = u == 0 ? GLenum(GL_MODULATE) : GLenum(GL_MODULATE_ADD_ATI);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, op);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, op);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_TEXTURE);
+                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+                const GLenum weight = u == 0 ? GLenum(GL_SOURCE1_RGB_ARB) : GLenum(GL_SOURCE2_RGB_ARB);
+                const GLenum weightAlpha = u == 0 ? GLenum(GL_SOURCE1_ALPHA_ARB) : GLenum(GL_SOURCE2_ALPHA_ARB);
+                const GLenum weightOp = u == 0 ? GLenum(GL_OPERAND1_RGB_ARB) : GLenum(GL_OPERAND2_RGB_ARB);
+                const GLenum weightOpAlpha = u == 0 ? GLenum(GL_OPERAND1_ALPHA_ARB) : GLenum(GL_OPERAND2_ALPHA_ARB);
+                glTexEnvi(GL_TEXTURE_ENV, weight, GL_PRIMARY_COLOR_ARB);
+                glTexEnvi(GL_TEXTURE_ENV, weightAlpha, GL_PRIMARY_COLOR_ARB);
+                glTexEnvi(GL_TEXTURE_ENV, weightOp, GL_SRC_COLOR);
+                glTexEnvi(GL_TEXTURE_ENV, weightOpAlpha, GL_SRC_ALPHA);
+                if (u > 0) {
+                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, GL_PREVIOUS_ARB);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_ARB, GL_SRC_ALPHA);
+                }
+            } else {
+                // COMBINE4 with ADD: texture x colour + previous x (1 - 0).
+                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
+                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_ADD);
+                const GLenum sources[4] = {GL_TEXTURE, GL_PRIMARY_COLOR_ARB, GL_PREVIOUS_ARB, GL_ZERO};
+                for (int a = 0; a < 4; ++a) {
+                    const bool inverse = a == 3;
+                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB + a, sources[a]);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB + a, sources[a]);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB + a,
+                              inverse ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB + a,
+                              inverse ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA);
+                }
+            }
+        }
+        glBegin(GL_QUADS);
+        for (const auto& corner : kCorners) {
+            for (int u = 0; u < count; ++u) {
+                const float scale = 0.5f * GlowLayerTexScale(first + u);
+                glMultiTexCoord2fARB(GL_TEXTURE0 + u, 0.5f + corner[0] * scale, 0.5f + corner[1] * scale);
+            }
+            glVertex2f(corner[0], corner[1]);
+        }
+        glEnd();
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
+}
+
+// One viewport quad; the program sums the twenty layers.
+void RyGlowPass::RecordShader()
+{
+    glUseProgramObjectARB(shaderProgram);
+    glBegin(GL_QUADS);
+    for (const auto& corner : kCorners)
+        glVertex2f(corner[0], corner[1]);
+    glEnd();
+    glUseProgramObjectARB(0);
 }

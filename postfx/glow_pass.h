@@ -2,12 +2,24 @@
 
 #include <GL/glew.h>
 
+#include "postfx/glow_layers.h"
+#include "postfx/glow_path.h"
+
 class FramebufferObject;
 class Renderbuffer;
 
 // Captures each scene render offscreen in a 1920 x 1080 texture and
 // composites it back into the window as twenty additive full-screen layers,
 // each a little nearer the eye, which brightens and smears the picture.
+//
+// The composite has three ways of drawing the same picture (GlowPath): the
+// reference, twenty blended quads; the combiner, which sums up to eight
+// layers a pass in the fixed-function texture units (GL_COMBINE with ATI's
+// MODULATE_ADD, or NV's COMBINE4); and the shader, one GLSL 1.10 pass with
+// twenty fetches. Auto, the default, takes the shader, else the combiner,
+// else the reference. A path the GL lacks falls back the same way: a
+// requested shader to the combiner (else the reference), a requested
+// combiner to the reference.
 class RyGlowPass {
 public:
     RyGlowPass();
@@ -26,6 +38,17 @@ public:
     // only records the drawing, so it shows the black clear alone.
     void Composite();
 
+    // Chooses the composite's drawing; before or after Create. After
+    // Create it takes effect at once (the first Composite still only
+    // records, whichever path is chosen).
+    void SetPath(GlowPath path);
+    GlowPath RequestedPath() const { return requestedPath; }
+    // The path the composite draws with: the request, or its fallback on
+    // this GL. Reference until Create has probed the GL.
+    GlowPath ActivePath() const { return activePath; }
+    // Whether this GL can draw the path; known after Create.
+    bool PathAvailable(GlowPath path) const;
+
     // Read-only views for tests and tools.
     GLuint CaptureTexture() const { return captureTexture; }
     GLenum TextureUnit() const { return textureUnit; }
@@ -35,7 +58,7 @@ public:
 
     static const int kCaptureWidth = 1920;
     static const int kCaptureHeight = 1080;
-    static const int kLayerCount = 20;
+    static const int kLayerCount = kGlowLayerCount;
 
 private:
     GLint savedDrawBuffer;
@@ -44,5 +67,21 @@ private:
     FramebufferObject* framebuffer;
     Renderbuffer* depthBuffer;
     GLenum textureUnit;
-    GLuint compositeList;
+    GLuint compositeList; // the active path's list
+
+    GlowPath requestedPath;
+    GlowPath activePath;
+    // GL_MODULATE_ADD_ATI or GL_COMBINE4_NV; 0 without a combiner path.
+    GLenum combinerOp;
+    int combinerUnits; // texture units a combiner pass uses
+    GLhandleARB shaderProgram; // 0 without a shader path
+    GLuint pathLists[3];       // Reference, Combiner, Shader; 0 until built
+
+    GlowPath Resolve(GlowPath wanted) const;
+    void ProbeCombiner();
+    void BuildShader();
+    void RecordOverlayState();
+    void RecordReference();
+    void RecordCombiner();
+    void RecordShader();
 };

@@ -32,38 +32,20 @@ void CScene00::Start(float, int)
 
 void CScene00::Render(float t, RyGlowPass*)
 {
-    BeginLayers(cloudTexture);
-
     float level = SceneMusicLevel() * 0.1f;
     float s = 0.1f * t;
     float u = 0.07f * t * level;
 
     // Ten layers that coincide in silence and spread backwards with the
-    // music, so the cloud multiplies over itself in a pulsing stack.
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 5; ++i) {
-        float fi = float(i);
-        float zA = -2.0f - 0.001f * fi * level;
-        glTexCoord2f(s + 1.0f, 0.0f);
-        glVertex3f(1.5f, 1.1f, zA);
-        glTexCoord2f(s + 1.0f, 1.0f);
-        glVertex3f(1.5f, -0.5f, zA);
-        glTexCoord2f(s, 1.0f);
-        glVertex3f(-1.5f, -0.5f, zA);
-        glTexCoord2f(s, 0.0f);
-        glVertex3f(-1.5f, 1.1f, zA);
-
-        float zB = -2.0f - 0.0021f * fi * level;
-        glTexCoord2f(u + 1.0f, 0.0f);
-        glVertex3f(1.5f, 1.1f, zB);
-        glTexCoord2f(u + 1.0f, 1.0f);
-        glVertex3f(1.5f, -0.5f, zB);
-        glTexCoord2f(u, 1.0f);
-        glVertex3f(-1.5f, -0.5f, zB);
-        glTexCoord2f(u, 0.0f);
-        glVertex3f(-1.5f, 1.1f, zB);
-    }
-    glEnd();
+    // music, so the cloud multiplies over itself in a pulsing stack. Each is
+    // an upright rectangle at its depth.
+    static const float kRectangle[4][3] = {
+        {1.5f, 1.1f, 0.0f}, {1.5f, -0.5f, 0.0f}, {-1.5f, -0.5f, 0.0f}, {-1.5f, 1.1f, 0.0f}};
+    const LayerStack clouds = {
+        &cloudTexture, level, 5,
+        {{s, 2, -2.0f, 0.001f, kRectangle}, {u, 2, -2.0f, 0.0021f, kRectangle}},
+    };
+    DrawLayerStack(clouds);
 
     EndLayersWithModel(model, t, GL_ALL_ATTRIB_BITS);
 }

@@ -1,17 +1,19 @@
 #include "scenes/scenes.h"
 
 #include "scenes/scene_common.h"
-#include "shell/globals.h"
 
-// This scene's model and reflection image are the show's first globals, not
-// members (scene01Model, scene01Texture).
+// This scene's model and reflection image are not members: the application
+// owns them (they are the show's first long-lived objects) and hands them
+// over at construction.
+
+CScene01::CScene01(RyModel3DS* model, RyDevILTexture* texture) : model(model), texture(texture) {}
 
 bool CScene01::Load(const char*)
 {
     ResetStart();
-    scene01Texture.Load("./data/reflect.jpg");
-    scene01Model.Load("./data/scene01/scene_01.3ds");
-    scene01Model.SelectCamera(0);
+    texture->Load("./data/reflect.jpg");
+    model->Load("./data/scene01/scene_01.3ds");
+    model->SelectCamera(0);
     FillSceneFlash(flashTrack);
     return true;
 }
@@ -23,12 +25,12 @@ void CScene01::Start(float time, int)
 
 void CScene01::Render(float time, RyGlowPass*)
 {
-    RenderModelOnly(scene01Model, time);
+    RenderModelOnly(*model, time);
 }
 
 RyModel3DS& CScene01::AnimatedModel()
 {
-    return scene01Model;
+    return *model;
 }
 
 void CScene01::Overlay(float time)

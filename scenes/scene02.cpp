@@ -21,38 +21,17 @@ void CScene02::Start(float time, int)
 
 void CScene02::Render(float t, RyGlowPass*)
 {
-    BeginLayers(smokeTexture);
-
     float level = SceneMusicLevel() * 0.2f;
     float s = 0.1f * t;
     float u = 0.07f * t * level;
 
-    // A floor just below the eye: louder music lowers the first set and
-    // pushes the second away, so the smoke multiplies over itself.
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 5; ++i) {
-        float fi = float(i);
-        float yA = -0.5f - 0.001f * fi * level;
-        glTexCoord2f(s + 1.0f, 0.0f);
-        glVertex3f(30.0f, yA, 22.0f);
-        glTexCoord2f(s + 1.0f, 1.0f);
-        glVertex3f(30.0f, yA, -10.0f);
-        glTexCoord2f(s, 1.0f);
-        glVertex3f(-30.0f, yA, -10.0f);
-        glTexCoord2f(s, 0.0f);
-        glVertex3f(-30.0f, yA, 22.0f);
-
-        float zB = -10.0f - 0.0021f * fi * level;
-        glTexCoord2f(u + 1.0f, 0.0f);
-        glVertex3f(30.0f, -0.5f, zB + 32.0f);
-        glTexCoord2f(u + 1.0f, 1.0f);
-        glVertex3f(30.0f, -0.5f, zB);
-        glTexCoord2f(u, 1.0f);
-        glVertex3f(-30.0f, -0.5f, zB);
-        glTexCoord2f(u, 0.0f);
-        glVertex3f(-30.0f, -0.5f, zB + 32.0f);
-    }
-    glEnd();
+    // The shared smoke floor: louder music lowers the first set and pushes
+    // the second away, so the smoke multiplies over itself.
+    const LayerStack floor = {
+        &smokeTexture, level, 5,
+        {{s, 1, -0.5f, 0.001f, kFloorSinking}, {u, 2, -10.0f, 0.0021f, kFloorReceding}},
+    };
+    DrawLayerStack(floor);
 
     glLoadIdentity();
     EndLayersWithModel(sceneModel, t, GL_ALL_ATTRIB_BITS);

@@ -23,41 +23,21 @@ void CScene05::Start(float time, int)
 
 void CScene05::Render(float time, RyGlowPass*)
 {
-    BeginLayers(cloudTexture);
-
     float level = SceneMusicLevel() * 0.02f;
     float a = time * 0.1f;
-    float s1 = a + 1.0f;
-    float s0 = a + 0.0f;
     // The second set jumps with the loudness instead of scrolling steadily.
     float b = level * time;
-    float u1 = b + 1.0f;
-    float u0 = b + 0.0f;
 
-    glBegin(GL_QUADS);
-    for (int i = 0; i < 5; ++i) {
-        float fi = float(i);
-        float z = -50.0f - fi * 0.001f * level;
-        glTexCoord2f(s1, 0.0f);
-        glVertex3f(45.0f, 47.5f, z);
-        glTexCoord2f(s1, 1.0f);
-        glVertex3f(45.0f, -0.5f, z);
-        glTexCoord2f(s0, 1.0f);
-        glVertex3f(-45.0f, -0.5f, z);
-        glTexCoord2f(s0, 0.0f);
-        glVertex3f(-45.0f, 47.5f, z);
+    // A wall 50 ahead, 90 wide, from just below the eye up to 47.5; both
+    // sets move back with the music.
+    static const float kRectangle[4][3] = {
+        {45.0f, 47.5f, 0.0f}, {45.0f, -0.5f, 0.0f}, {-45.0f, -0.5f, 0.0f}, {-45.0f, 47.5f, 0.0f}};
+    const LayerStack wall = {
+        &cloudTexture, level, 5,
+        {{a, 2, -50.0f, 0.001f, kRectangle}, {b, 2, -50.0f, 0.0021f, kRectangle}},
+    };
+    DrawLayerStack(wall);
 
-        z = -50.0f - fi * 0.0021f * level;
-        glTexCoord2f(u1, 0.0f);
-        glVertex3f(45.0f, 47.5f, z);
-        glTexCoord2f(u1, 1.0f);
-        glVertex3f(45.0f, -0.5f, z);
-        glTexCoord2f(u0, 1.0f);
-        glVertex3f(-45.0f, -0.5f, z);
-        glTexCoord2f(u0, 0.0f);
-        glVertex3f(-45.0f, 47.5f, z);
-    }
-    glEnd();
     glLoadIdentity();
     // The wall wrote no depth, so the model is never hidden by it.
     EndLayersWithModel(sceneModel, time, 0xFFFFF);

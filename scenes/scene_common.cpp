@@ -5,12 +5,19 @@
 
 #include "assets/model3ds.h"
 #include "assets/texture.h"
+#include "audio/music_stream.h"
 #include "common/texture_units.h"
-#include "shell/globals.h"
+
+static RyMusicStream* sceneMusic = nullptr;
+
+void SetSceneMusic(RyMusicStream* music)
+{
+    sceneMusic = music;
+}
 
 float MusicStreamLevel()
 {
-    return musicStream.GetLevel();
+    return sceneMusic ? sceneMusic->GetLevel() : 0.0f;
 }
 
 float (*sceneLevelSource)() = MusicStreamLevel;
@@ -39,6 +46,26 @@ void BeginLayers(RyDevILTexture& texture)
     texture.Bind();
     glDisable(GL_DEPTH_TEST);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void DrawLayerStack(const LayerStack& stack)
+{
+    BeginLayers(*stack.texture);
+    static const float kT[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    glBegin(GL_QUADS);
+    for (int i = 0; i < stack.layers; ++i) {
+        float fi = float(i);
+        for (const LayerSet& set : stack.sets) {
+            float at = set.first - set.spacing * fi * stack.level;
+            for (int c = 0; c < 4; ++c) {
+                float v[3] = {set.corners[c][0], set.corners[c][1], set.corners[c][2]};
+                v[set.axis] = at + set.corners[c][set.axis];
+                glTexCoord2f(c < 2 ? set.scroll + 1.0f : set.scroll, kT[c]);
+                glVertex3f(v[0], v[1], v[2]);
+            }
+        }
+    }
+    glEnd();
 }
 
 void EndLayersWithModel(RyModel3DS& model, float time, unsigned pushMask)
@@ -142,3 +169,8 @@ void RenderModelOnly(RyModel3DS& model, float time)
     glEnable(GL_DEPTH_TEST);
     model.Render(time);
 }
+
+const float kFloorSinking[4][3] = {
+    {30.0f, 0.0f, 22.0f}, {30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, -10.0f}, {-30.0f, 0.0f, 22.0f}};
+const float kFloorReceding[4][3] = {
+    {30.0f, -0.5f, 32.0f}, {30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 0.0f}, {-30.0f, -0.5f, 32.0f}};

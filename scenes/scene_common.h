@@ -6,6 +6,7 @@
 
 class RyDevILTexture;
 class RyModel3DS;
+class RyMusicStream;
 
 // What the scenes share: the fixed screen-space view, the full-window quad,
 // the blend set-ups, the flash overlay and the way tracks are filled.
@@ -21,10 +22,12 @@ constexpr double kScreenFarFlash = 2000.0;
 
 // The music's output level, read once per frame by the layered scenes.
 // Tests point sceneLevelSource at a fake level; by default it asks the
-// show's music stream.
+// music stream the application hands over with SetSceneMusic at start-up
+// (silence until then).
 float SceneMusicLevel();
 extern float (*sceneLevelSource)();
 float MusicStreamLevel();
+void SetSceneMusic(RyMusicStream* music);
 
 // gluPerspective(70, 1.0, 0.01f, far) with an identity model-view.
 void SetScreenView(double farPlane);
@@ -33,6 +36,37 @@ void SetScreenView(double farPlane);
 // screen view (far 4000), the multiply blend, only this texture bound, depth
 // testing off and a white colour.
 void BeginLayers(RyDevILTexture& texture);
+
+// One set of a cloud or smoke stack: copies of one textured quad, layer i at
+// first - spacing * i * level along the set's axis. A corner's entry on that
+// axis is its offset from the layer's coordinate, so a quad may span it.
+struct LayerSet {
+    float scroll;        // texture s of the quad's far edge; the near edge has scroll + 1
+    int axis;            // 0, 1 or 2: the x, y or z the layers move along
+    float first;         // the axis coordinate of layer 0
+    float spacing;       // how far layer i moves per unit of level and per step of i
+    const float (*corners)[3]; // four x, y, z in drawing order: s + 1 for the first two, t 0, 1, 1, 0
+};
+
+// A stack: two sets of layers whose spacing follows the music, given by the
+// scene for one frame. Drawn in one batch of quads, layer i of the first set
+// and then of the second, multiplied into the cleared capture.
+struct LayerStack {
+    RyDevILTexture* texture;
+    float level; // the music level as the scene scales it
+    int layers;  // per set
+    LayerSet sets[2];
+};
+
+// BeginLayers with the stack's texture, then its quads.
+void DrawLayerStack(const LayerStack& stack);
+
+// The smoke floor that scenes 02 and 03 share, just below the eye from z 22
+// to -10. On the moving axis a corner gives its offset: the sinking set lies
+// at its layer's height, the receding set reaches 32 nearer than its far
+// edge.
+extern const float kFloorSinking[4][3];
+extern const float kFloorReceding[4][3];
 
 // And how it ends: blending off, depth testing on, a white colour, then the
 // model (which sets its own projection and camera) inside an attribute push

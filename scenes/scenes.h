@@ -29,9 +29,11 @@ public:
     RyDevILTexture logoTexture;
 };
 
-// The model of the global scene01Model, opened and closed by the flash.
+// A model owned by the application, opened and closed by the flash; the
+// reflection image beside it is loaded with it.
 class CScene01 : public CScene {
 public:
+    CScene01(RyModel3DS* model, RyDevILTexture* texture);
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     bool Load(const char* path) override;
@@ -39,6 +41,8 @@ public:
     RyModel3DS& AnimatedModel() override;
 
     RyKeyTrack flashTrack;
+    RyModel3DS* model;
+    RyDevILTexture* texture;
 };
 
 // A smoke floor below the eye, then the model; no overlay.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/window.h"
+#include "core/window.h"
 
 int captureCount = 0;
 

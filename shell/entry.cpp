@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <string>
 
+#include "core/log.h"
+#include "core/show_clock.h"
+#include "core/window.h"
 #include "platform/platform.h"
+#include "scenes/scene_common.h"
 #include "shell/capture.h"
 #include "shell/export.h"
 #include "shell/globals.h"
-#include "shell/log.h"
 #include "shell/options.h"
-#include "shell/show_clock.h"
 #include "shell/startup.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -174,6 +175,9 @@ int RunShow(int argc, char** argv)
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;
     }
+    // The layered scenes follow the level of the show's music.
+    SetSceneMusic(&musicStream);
+    glowPass.SetPath(options.glowPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);
     return RunLive(options);

@@ -16,14 +16,14 @@
 
 #include "assets/texture.h"
 #include "audio/frame_stepper.h"
+#include "core/log.h"
+#include "core/show_clock.h"
+#include "core/window.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
-#include "shell/log.h"
-#include "shell/show_clock.h"
 #include "shell/startup.h"
 #include "shell/stop_signals.h"
 #include "shell/video_writer.h"
-#include "shell/window.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ int64_t ShowEndFrame(int rate, int fps, int64_t fallback)
 {
     for (uint32_t i = 0; i < demo.syncCount && rate > 0; ++i) {
         const char* name = demo.syncPoints[i].name;
-        if (PlatformCompareNoCase(name, "finish") == 0 || strstr(name, "endproduct"))
+        if (EndsShow(name))
             return FrameAtOrAfter(double(demo.syncPoints[i].offset) / rate, fps);
     }
     return fallback;

@@ -3,7 +3,7 @@
 RyDevILTexture scene01Texture;
 RyModel3DS scene01Model;
 CScene00 scene00;
-CScene01 scene01;
+CScene01 scene01(&scene01Model, &scene01Texture);
 CScene02 scene02;
 CScene03 scene03;
 CScene04 scene04;

@@ -8,7 +8,7 @@
 #include <limits.h>
 #include <sys/stat.h>
 
-#include "shell/show_clock.h"
+#include "core/show_clock.h"
 
 namespace {
 
@@ -132,6 +132,13 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                 return OptionsResult::Error;
             }
             sawSize = true;
+        } else if (arg == "--glow") {
+            if (!needValue("auto, reference, combiner or shader"))
+                return OptionsResult::Error;
+            if (!ParseGlowPath(value, &options->glowPath)) {
+                *error = std::string("--glow: '") + value + "' is not auto, reference, combiner or shader";
+                return OptionsResult::Error;
+            }
         } else {
             *error = "unknown option '" + arg + "' (try --help)";
             return OptionsResult::Error;
@@ -256,6 +263,8 @@ const char* UsageText()
            "  --fps N            export frame rate (default 60)\n"
            "  --size WxH         export picture size (default 1920x1080, even sides)\n"
            "  --to S             end the export at show time S seconds\n"
+           "  --glow PATH        how the glow is drawn: auto (fastest this GL has), reference,\n"
+           "                     combiner or shader; a path the GL lacks falls back\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"
@@ -264,7 +273,7 @@ const char* UsageText()
 
 const char* VersionText()
 {
-    return "vorlix 1.0.0";
+    return "vorlix " VORLIX_VERSION;
 }
 
 void FitSixteenByNine(int width, int height, int* x, int* y, int* w, int* h)

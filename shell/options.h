@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "postfx/glow_path.h"
+
 // The program's command line. Without options the show runs as it always
 // has: fullscreen, live, from the start.
 struct Options {
@@ -18,6 +20,8 @@ struct Options {
     int height = 1080;
     bool hasTo = false;
     double to = 0.0;
+
+    GlowPath glowPath = GlowPath::Auto; // live and export alike
 };
 
 enum class OptionsResult {

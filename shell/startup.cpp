@@ -8,13 +8,10 @@
 
 #include <cstdio>
 
+#include "core/log.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
-#include "shell/log.h"
 
-const char* const kSyncFile = "./data/syncpoints.rys";
-const char* const kMusicPath = "./data/melva.ogg";
-const char* const kDataFolder = "./data";
 
 bool StartGl(ExtensionReport report)
 {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "timeline/show_rules.h"
+
 // Start-up steps shared by live play and the export, run with the GL
 // context current.
 
@@ -36,7 +38,3 @@ void LogStartState(double at);
 // frame looks like any other.
 void PrimeComposite();
 
-extern const char* const kSyncFile;
-extern const char* const kMusicPath;
-// Where the show reads every file from; the export never writes into it.
-extern const char* const kDataFolder;

@@ -6,18 +6,17 @@
 
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
+#include "core/log.h"
+#include "core/show_clock.h"
+#include "core/window.h"
 #include "platform/platform.h"
 #include "postfx/glow_pass.h"
-#include "shell/log.h"
-#include "shell/show_clock.h"
-#include "shell/window.h"
 
 namespace {
 
 // The controller whose OnSync the music calls (the callback has no user data).
 std::atomic<RyDemo*> activeDemo{nullptr};
 
-const char* const kMusicFile = "./data/melva.ogg";
 
 } // namespace
 
@@ -41,7 +40,7 @@ bool RyDemo::Load(const char* syncFile)
     // Tests build a controller without music or glow pass; the show always
     // has both.
     if (music) {
-        music->Open(kMusicFile, FSOUND_OUTPUT_DSOUND);
+        music->Open(kMusicPath, FSOUND_OUTPUT_DSOUND);
         music->SetTime(0.0f);
     }
     if (glow)
@@ -90,11 +89,11 @@ bool RyDemo::HandleSync()
         const char* name = (index >= 0 && uint32_t(index) < syncCount) ? syncPoints[index].name : "";
         // "finish" is also caught here: its report may be counted before
         // OnSync has set the request.
-        if (strstr(name, "endproduct") || PlatformCompareNoCase(name, "finish") == 0) {
+        if (EndsShow(name)) {
             host.terminate();
             return false;
         }
-        if (strstr(name, "<scene")) {
+        if (IsSceneCut(name)) {
             // Past the last scene the show stays where it is: the cut then
             // counts as a plain sync point. A scene passed over within one
             // frame is never started.
@@ -167,7 +166,7 @@ void RyDemo::Frame()
 signed char RyDemo::ReportSync(const char* name)
 {
     firedSync.fetch_add(1);
-    if (name && PlatformCompareNoCase(name, "finish") == 0) {
+    if (IsFinish(name)) {
         finishRequest.store(true);
         return 0;
     }

@@ -5,12 +5,12 @@
 
 #include "audio/fsound.h"
 #include "timeline/scene.h"
+#include "timeline/show_rules.h"
 #include "timeline/sync_file.h"
 
 class RyGlowPass;
 class RyMusicStream;
 
-constexpr int kSceneCount = 8;
 
 // Where the controller reads time and how it ends the show; the window
 // layer's by default.

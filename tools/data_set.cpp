@@ -35,7 +35,7 @@ bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::s
         return false;
     // The timeline first: a refused timeline should stop before the slow parts.
     // The music is made at kSampleRate, so the timeline is compiled for it.
-    if (!CompileTimelineFile(timelinePath, dir + "/syncpoints.rys", kSampleRate, 0, error))
+    if (!CompileTimelineFile(timelinePath, dir + "/" + kSyncFileName, kSampleRate, 0, error))
         return false;
 
     ilInit();
@@ -61,15 +61,15 @@ bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::s
             return false;
     }
 
-    if (!EncodeOggVorbis(SynthesizeMusic(), kSampleRate, dir + "/melva.ogg", error))
+    if (!EncodeOggVorbis(SynthesizeMusic(), kSampleRate, dir + "/" + kMusicFileName, error))
         return false;
 
     // The compiled timeline must fit the music just made.
     std::vector<unsigned char> rys;
     std::vector<SyncPoint> points;
-    uint64_t frames = OggFrameCount(dir + "/melva.ogg", error);
-    if (frames == 0 || !ReadFileBytes(dir + "/syncpoints.rys", &rys, error) ||
-        !DecodeSyncFile(rys, dir + "/syncpoints.rys", frames, &points, error))
+    uint64_t frames = OggFrameCount(dir + "/" + kMusicFileName, error);
+    if (frames == 0 || !ReadFileBytes(dir + "/" + kSyncFileName, &rys, error) ||
+        !DecodeSyncFile(rys, dir + "/" + kSyncFileName, frames, &points, error))
         return false;
     return true;
 }

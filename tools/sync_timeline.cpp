@@ -21,11 +21,6 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-bool IsSceneCut(const char* name)
-{
-    return std::strstr(name, "<scene") != nullptr;
-}
-
 // Reads "NUMBER UNIT" and converts to sample frames at rate.
 bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::string* fault)
 {

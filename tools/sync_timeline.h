@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "timeline/show_rules.h"
 #include "timeline/sync_file.h"
 
 // Text timelines and their compiled form ("syncpoints.rys").
@@ -21,7 +22,6 @@
 
 constexpr uint32_t kTimelineRate = 44100;
 constexpr size_t kMaxSyncName = 63;
-constexpr int kMaxSceneCuts = 7;
 
 // Parses timeline text, converting seconds to sample frames at rate; on
 // failure returns false and sets error to "FILE:LINE: fault". Checks order,

@@ -15,9 +15,9 @@
 #include "assets/check3ds.h"
 #include "assets/model3ds.h"
 #include "assets/texture.h"
+#include "core/log.h"
 #include "model_fixture.h"
 #include "platform/platform.h"
-#include "shell/log.h"
 #include "support/test_support.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "assets/texture.h"
+#include "core/log.h"
 #include "model_fixture.h"
-#include "shell/log.h"
 #include "support/test_support.h"
 
 namespace {

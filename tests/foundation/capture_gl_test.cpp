@@ -9,13 +9,19 @@
 #include <unistd.h>
 
 #include "shell/capture.h"
+#include "core/window.h"
 #include "support/test_support.h"
 
 namespace {
 
 TEST(CaptureGL, TopHalfRedLandsBottomUpInBlueGreenRed)
 {
-    ASSERT_TRUE(OpenTestContext(kCaptureWidth, kCaptureHeight));
+    // The show's own window layer: the capture reads its framebuffer size.
+    ASSERT_TRUE(WindowInit());
+    WindowRequest request;
+    request.fullscreen = false;
+    request.visible = false;
+    ASSERT_TRUE(WindowOpen(request));
     std::string dir = MakeTempDir("capture-gl");
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(mkdir("capture", 0755), 0);
@@ -51,7 +57,7 @@ TEST(CaptureGL, TopHalfRedLandsBottomUpInBlueGreenRed)
         }
     }
     EXPECT_EQ(wrongRows, 0);
-    CloseTestContext();
+    WindowTerminate();
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "shell/window.h"
+#include "core/window.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/log.h"
 #include "platform/platform.h"
-#include "shell/log.h"
 #include "support/test_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "common/texture_units.h"
 #include "postfx/framebuffer.h"
@@ -102,6 +103,23 @@ protected:
     }
 };
 
+// The composite's behaviour, for each of its drawing paths.
+class GlowCompositeTest : public GlowPassTest, public ::testing::WithParamInterface<GlowPath> {
+protected:
+    void Create(RyGlowPass& glow)
+    {
+        glow.SetPath(GetParam());
+        glow.Create();
+        ASSERT_EQ(glow.ActivePath(), GetParam()) << "this GL lacks the path";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, GlowCompositeTest,
+                         ::testing::Values(GlowPath::Reference, GlowPath::Combiner, GlowPath::Shader),
+                         [](const ::testing::TestParamInfo<GlowPath>& info) {
+                             return std::string(GlowPathName(info.param));
+                         });
+
 TEST_F(GlowPassTest, CreateBuildsACompleteCaptureTarget)
 {
     RyGlowPass glow;
@@ -192,10 +210,10 @@ TEST_F(GlowPassTest, CaptureRedirectsDrawingAndEndCaptureReturnsToTheWindow)
     EXPECT_EQ(vp[3], 1080);
 }
 
-TEST_F(GlowPassTest, FirstCompositeOnlyClearsToBlackAndChangesLittleState)
+TEST_P(GlowCompositeTest, FirstCompositeOnlyClearsToBlackAndChangesLittleState)
 {
     RyGlowPass glow;
-    glow.Create();
+    Create(glow);
     ResetState();
     CaptureClear(glow, {1.0f, 1.0f, 1.0f});
 
@@ -225,7 +243,7 @@ TEST_F(GlowPassTest, FirstCompositeOnlyClearsToBlackAndChangesLittleState)
     glPopAttrib();
 }
 
-TEST_F(GlowPassTest, LaterCompositesAddTwentyLayersOfTheCurrentCapture)
+TEST_P(GlowCompositeTest, LaterCompositesAddTwentyLayersOfTheCurrentCapture)
 {
     struct Case {
         const char* name;
@@ -247,7 +265,7 @@ TEST_F(GlowPassTest, LaterCompositesAddTwentyLayersOfTheCurrentCapture)
         {"grey 0.5 saturates", {0.5f, 0.5f, 0.5f}, 1.0f, 1.5f / 255.0f},
     };
     RyGlowPass glow;
-    glow.Create();
+    Create(glow);
     ResetState();
     Prime(glow);
     // One pass through all cases: the replayed list follows each new capture.
@@ -292,7 +310,7 @@ TEST_F(GlowPassTest, CaptureHasAWorkingDepthBuffer)
 
 // The state the overlay finds after the composite, for the unit that was
 // active when Create ran.
-TEST_F(GlowPassTest, CompositeLeavesTheOverlayState)
+TEST_P(GlowCompositeTest, CompositeLeavesTheOverlayState)
 {
     GLint maxUnits = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &maxUnits);
@@ -302,7 +320,7 @@ TEST_F(GlowPassTest, CompositeLeavesTheOverlayState)
         ResetState();
         glActiveTextureARB(createUnit);
         RyGlowPass glow;
-        glow.Create();
+        Create(glow);
         EXPECT_EQ(glow.TextureUnit(), createUnit);
         ResetState();
         glViewport(40, 30, 800, 600);
@@ -355,12 +373,22 @@ TEST_F(GlowPassTest, CompositeLeavesTheOverlayState)
         EXPECT_EQ(GLenum(active), createUnit);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ(GLuint(bound), glow.CaptureTexture());
+        // The overlay textures with GL's default environment; a path that
+        // sets up the units for itself must hand them back that way.
         for (int u = 0; u < maxUnits; ++u) {
             glActiveTextureARB(GL_TEXTURE0 + u);
             EXPECT_EQ(bool(glIsEnabled(GL_TEXTURE_2D)), GLenum(GL_TEXTURE0 + u) == createUnit)
                 << "unit " << u;
+            GLint mode = 0;
+            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+            EXPECT_EQ(mode, GL_MODULATE) << "unit " << u;
         }
         glActiveTextureARB(GLenum(active));
+        GLint program = -1, projectionDepth = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepth);
+        EXPECT_EQ(program, 0);
+        EXPECT_EQ(projectionDepth, 1);
 
         glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
         EXPECT_EQ(matrixMode, GL_MODELVIEW);
@@ -386,7 +414,7 @@ TEST_F(GlowPassTest, CompositeLeavesTheOverlayState)
 
 // A window viewport other than the capture's size still shows the whole
 // capture, upright, stretched onto the saved viewport and nothing outside it.
-TEST_F(GlowPassTest, WholeCaptureIsStretchedOntoTheSavedViewport)
+TEST_P(GlowCompositeTest, WholeCaptureIsStretchedOntoTheSavedViewport)
 {
     struct Marker {
         float sx, sy; // corner of the capture: -1 left/bottom, +1 right/top
@@ -400,7 +428,7 @@ TEST_F(GlowPassTest, WholeCaptureIsStretchedOntoTheSavedViewport)
     const View views[] = {{0, 0, 1920, 1080}, {160, 90, 640, 360}, {1000, 200, 800, 800}};
 
     RyGlowPass glow;
-    glow.Create();
+    Create(glow);
     ResetState();
     Prime(glow);
     for (const View& v : views) {
@@ -445,10 +473,10 @@ TEST_F(GlowPassTest, WholeCaptureIsStretchedOntoTheSavedViewport)
 // The layers' enlargement, 1.020 for the farthest to 1.034 for the nearest,
 // seen at the edge of a lit box: pixels that only the nearer layers reach
 // are lit, pixels past the nearest layer's reach stay black.
-TEST_F(GlowPassTest, TheNearestLayerSetsTheGlowsReach)
+TEST_P(GlowCompositeTest, TheNearestLayerSetsTheGlowsReach)
 {
     RyGlowPass glow;
-    glow.Create();
+    Create(glow);
     ResetState();
     Prime(glow);
     // Lit to 0.9 of the capture's half-size: the layers carry its edge to

@@ -133,6 +133,44 @@ TEST(Options, RefusedTable)
     }
 }
 
+// --glow chooses the composite's drawing, live and in an export; without
+// it the fastest path the GL has is used.
+TEST(Options, GlowPath)
+{
+    struct Case {
+        std::vector<const char*> args;
+        GlowPath path;
+    } accepted[] = {
+        {{}, GlowPath::Auto},
+        {{"--glow", "auto"}, GlowPath::Auto},
+        {{"--glow", "reference"}, GlowPath::Reference},
+        {{"--glow", "combiner", "--window"}, GlowPath::Combiner},
+        {{"--export", "a.mp4", "--glow", "shader"}, GlowPath::Shader},
+        {{"--glow", "shader", "--glow", "reference"}, GlowPath::Reference}, // the last one counts
+    };
+    for (const Case& c : accepted) {
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Run) << error;
+        EXPECT_EQ(o.glowPath, c.path) << (c.args.empty() ? "no options" : c.args.back());
+    }
+    struct Refused {
+        std::vector<const char*> args;
+        const char* messagePart;
+    } refused[] = {
+        {{"--glow"}, "--glow needs auto, reference, combiner or shader"},
+        {{"--glow", "fast"}, "--glow: 'fast' is not auto, reference, combiner or shader"},
+        {{"--glow", "Reference"}, "--glow: 'Reference'"},
+        {{"--glow", ""}, "--glow: ''"},
+    };
+    for (const Refused& c : refused) {
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Error) << c.args.back();
+        EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
 TEST(Options, TimesAgainstTheMusic)
 {
     const char* past = "past the end of the music";

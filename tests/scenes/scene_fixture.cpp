@@ -192,7 +192,7 @@ EyePoint ToEye(const FbVertex& v, double farPlane)
 }
 
 TestShow::TestShow()
-    : list{&s00, &s01, &s02, &s03, &s04, &s05, &s06, &s07},
+    : s01(&s01Model, &s01Texture), list{&s00, &s01, &s02, &s03, &s04, &s05, &s06, &s07},
       demo(new RyDemo(nullptr, nullptr, list, RyDemoHost{FakeTime, FakeTerminate}))
 {
 }

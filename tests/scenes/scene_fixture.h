@@ -67,6 +67,9 @@ struct TestShow {
     void FrameAt(double time);
     void Fire(const char* name) { demo->ReportSync(name); }
 
+    // Scene 01's model and image live outside the scene, as in the show.
+    RyModel3DS s01Model;
+    RyDevILTexture s01Texture;
     CScene00 s00;
     CScene01 s01;
     CScene02 s02;

@@ -42,7 +42,7 @@ std::string BinaryDir();
 // The text in single quotes for /bin/sh (names here hold no quotes).
 std::string ShellQuote(const std::string& text);
 
-// The generated show: made once per test process with build/vorlix-data
+// The generated show: made once per test process with the build tree's vorlix-data
 // into a folder of its own; returns that folder (it holds ./data), or an
 // empty string when the tool failed (its output then goes to stderr).
 const std::string& SharedShowData();

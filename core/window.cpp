@@ -1,4 +1,4 @@
-#include "shell/window.h"
+#include "core/window.h"
 
 #include <GLFW/glfw3.h>
 

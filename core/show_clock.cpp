@@ -1,8 +1,8 @@
-#include "shell/show_clock.h"
+#include "core/show_clock.h"
 
 #include <cmath>
 
-#include "shell/window.h"
+#include "core/window.h"
 
 namespace {
 LiveClock liveClock;

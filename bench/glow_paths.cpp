@@ -1,0 +1,99 @@
+// Frames per second of the bare glow pass (window clear, capture clear,
+// composite, swap) at 1920 x 1080 through each composite path this GL has,
+// measured in alternating rounds so that a busy machine slows all alike.
+// Usage: glow_paths_bench [frames per path] [rounds]   (under xvfb-run)
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <time.h>
+
+#include "postfx/glow_pass.h"
+
+namespace {
+
+double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void Frame(RyGlowPass& glow, GLFWwindow* window)
+{
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glow.BeginCapture();
+    // A scene's own clear, in a colour that does not saturate the glow.
+    glClearColor(0.15f, 0.1f, 0.05f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glow.EndCapture();
+    glPopAttrib();
+    glow.Composite();
+    glPopAttrib();
+    glfwSwapBuffers(window);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int frames = argc > 1 ? atoi(argv[1]) : 60;
+    const int rounds = argc > 2 ? atoi(argv[2]) : 3;
+    if (frames < 1 || rounds < 1)
+        return 2;
+    if (!glfwInit())
+        return 1;
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    GLFWwindow* window = glfwCreateWindow(1920, 1080, "glow_paths_bench", nullptr, nullptr);
+    if (!window)
+        return 1;
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    if (glewInit() != GLEW_OK)
+        return 1;
+
+    RyGlowPass glow;
+    glow.Create();
+    const GlowPath paths[] = {GlowPath::Reference, GlowPath::Combiner, GlowPath::Shader};
+    double seconds[3] = {0, 0, 0};
+    for (int p = 0; p < 3; ++p) {
+        if (!glow.PathAvailable(paths[p]))
+            continue;
+        // The first composite only records; one more frame warms the path.
+        glow.SetPath(paths[p]);
+        Frame(glow, window);
+        Frame(glow, window);
+    }
+    glFinish();
+    for (int r = 0; r < rounds; ++r) {
+        for (int p = 0; p < 3; ++p) {
+            if (!glow.PathAvailable(paths[p]))
+                continue;
+            glow.SetPath(paths[p]);
+            double start = Now();
+            for (int i = 0; i < frames; ++i)
+                Frame(glow, window);
+            glFinish();
+            seconds[p] += Now() - start;
+        }
+    }
+
+    printf("glow composite at 1920 x 1080, %d frames per path in %d rounds:\n", frames * rounds, rounds);
+    const double reference = frames * rounds / seconds[0];
+    for (int p = 0; p < 3; ++p) {
+        if (!glow.PathAvailable(paths[p])) {
+            printf("%-10s not available on this GL\n", GlowPathName(paths[p]));
+            continue;
+        }
+        double fps = frames * rounds / seconds[p];
+        printf("%-10s %6.2f fps  %.2f x reference\n", GlowPathName(paths[p]), fps, fps / reference);
+    }
+    glow.SetPath(GlowPath::Auto);
+    printf("auto picks %s\n", GlowPathName(glow.ActivePath()));
+    glfwTerminate();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#include "timeline/show_rules.h"
+
+#include "platform/platform.h"
+
+bool IsFinish(const char* name)
+{
+    return name && PlatformCompareNoCase(name, "finish") == 0;
+}
+
+bool EndsShow(const char* name)
+{
+    return name && (IsFinish(name) || std::strstr(name, "endproduct") != nullptr);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The show's own vocabulary, written once: the names its timeline gives
+// meaning to and how they are matched, its scene count, and where its data
+// lives. The program, the data tool and the tests all read them from here.
+
+#include <cstring>
+
+constexpr int kSceneCount = 8;
+// The first scene plays from the start, so a timeline has one cut fewer.
+constexpr int kMaxSceneCuts = kSceneCount - 1;
+
+// Every file the show reads lies in this folder, relative to the working
+// directory; the export never writes into it.
+#define VORLIX_DATA_FOLDER "./data"
+constexpr const char kDataFolder[] = VORLIX_DATA_FOLDER;
+constexpr const char kSyncFileName[] = "syncpoints.rys";
+constexpr const char kMusicFileName[] = "melva.ogg";
+constexpr const char kSyncFile[] = VORLIX_DATA_FOLDER "/syncpoints.rys";
+constexpr const char kMusicPath[] = VORLIX_DATA_FOLDER "/melva.ogg";
+
+// A sync point whose name holds "<scene" moves the show to its next scene.
+inline bool IsSceneCut(const char* name)
+{
+    return std::strstr(name, "<scene") != nullptr;
+}
+
+// "finish" (in any letter case) ends the show the moment it fires.
+bool IsFinish(const char* name);
+
+// A point that ends the show when the controller handles it: "finish", or
+// any name holding "endproduct".
+bool EndsShow(const char* name);
