@@ -12,7 +12,10 @@ ctest --test-dir build-test --output-on-failure --no-tests=error -j2
 
 bash scripts/build.sh build-test-asan -DVORLIX_SANITIZE=ON -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF
 # The GL driver, X and D-Bus keep allocations until exit; their reports are
-# suppressed by library name, ours stay on.
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# suppressed by library name, ours stay on. The leak checker's tracking of
+# dynamic thread-local storage reads a header this C library does not put
+# before those blocks, and now and then crashes on the garbage at exit; the
+# blocks it would add belong to the GL driver's threads.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 ctest --test-dir build-test-asan --output-on-failure --no-tests=error -j2 -LE slow

@@ -13,7 +13,11 @@ TEST(LeakCheck, TheDriversBytesPassAndOurOwnLeakIsReported)
     const char* probe = getenv("VORLIX_LEAK_PROBE");
     ASSERT_TRUE(probe && *probe);
     std::string dir = MakeTempDir("leaks");
-    std::string options = "LSAN_OPTIONS=" + ShellQuote("suppressions=" + SourceDir() + "/tests/lsan.supp:print_suppressions=0");
+    // The options the test run sets (scripts/test.sh), else the suppressions
+    // alone.
+    const char* given = getenv("LSAN_OPTIONS");
+    std::string lsan = given && *given ? given : "suppressions=" + SourceDir() + "/tests/lsan.supp";
+    std::string options = "LSAN_OPTIONS=" + ShellQuote(lsan);
 
     std::string output;
     ChildResult clean = RunCommand(dir, options + " exec " + ShellQuote(probe), 120.0, &output);
@@ -26,5 +30,6 @@ TEST(LeakCheck, TheDriversBytesPassAndOurOwnLeakIsReported)
     EXPECT_NE(0, planted.exitCode) << output;
     EXPECT_NE(std::string::npos, output.find("Direct leak of 24 byte(s) in 1 object(s)")) << output;
     EXPECT_NE(std::string::npos, output.find("PlantedLeak")) << output;
-    EXPECT_NE(std::string::npos, output.find("SUMMARY: AddressSanitizer: 24 byte(s) leaked in 1 allocation(s).")) << output;
+    EXPECT_NE(std::string::npos, output.find("SUMMARY: AddressSanitizer: 24 byte(s) leaked in 1 allocation(s)."))
+        << output;
 }
