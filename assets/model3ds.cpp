@@ -259,7 +259,7 @@ RyModel3DS::~RyModel3DS()
         lib3ds_file_free(file);
 }
 
-void RyModel3DS::Load(const char* path)
+LoadFailure RyModel3DS::Load(const char* path)
 {
     char directory[4096];
     ModelDirectory(path, directory, sizeof directory);
@@ -286,7 +286,7 @@ void RyModel3DS::Load(const char* path)
             PlatformRecordFailure("lib3ds could not read the file");
     }
     if (!file)
-        Fatal("RyModel3DS: Error loading %s\n", path);
+        return LoadFailure::Because("RyModel3DS: Error loading %s\n", path);
 
     endFrame = static_cast<int16_t>(file->segment_to);
 
@@ -294,7 +294,7 @@ void RyModel3DS::Load(const char* path)
         lib3ds_file_free(file);
         file = nullptr;
         PlatformRecordFailure("the file holds no camera");
-        Fatal("RyModel3DS: No Camera found.\n", nullptr);
+        return LoadFailure::Because("RyModel3DS: No Camera found.\n");
     }
     cameraName = file->cameras->name;
 
@@ -313,6 +313,7 @@ void RyModel3DS::Load(const char* path)
     }
 
     lib3ds_file_eval(file, frame);
+    return LoadFailure::None();
 }
 
 void RyModel3DS::SelectCamera(int index)

@@ -2,6 +2,8 @@
 
 #include <lib3ds/types.h>
 
+#include "core/log.h"
+
 class RyDevILTexture;
 
 // A 3DS scene with its cameras, lights, materials and keyframe animation.
@@ -15,8 +17,9 @@ public:
     RyModel3DS(const RyModel3DS&) = delete;
     RyModel3DS& operator=(const RyModel3DS&) = delete;
 
-    // Reads the file and its material maps; every failure is fatal.
-    void Load(const char* path);
+    // Reads the file and its material maps. A failure is returned for the
+    // show to end with; the model is then empty.
+    LoadFailure Load(const char* path);
     // Looks through camera number index of the file's list; an index past the
     // last camera keeps the current one.
     void SelectCamera(int index);

@@ -15,7 +15,7 @@ class CScene00 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
 
     RyKeyTrack line1Fade;
@@ -36,7 +36,7 @@ public:
     CScene01(RyModel3DS* model, RyDevILTexture* texture);
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override;
 
@@ -50,7 +50,7 @@ class CScene02 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
@@ -63,7 +63,7 @@ class CScene03 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
 
     RyDevILTexture smokeTexture;
@@ -75,7 +75,7 @@ class CScene04 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
@@ -89,7 +89,7 @@ class CScene05 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
@@ -104,7 +104,7 @@ class CScene06 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
@@ -118,7 +118,7 @@ class CScene07 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 

@@ -35,12 +35,14 @@ RyDemo::RyDemo(RyMusicStream* music_, RyGlowPass* glow_, CScene* const sceneObje
         sceneObjects[k] = sceneObjects_[k];
 }
 
-bool RyDemo::Load(const char* syncFile)
+LoadFailure RyDemo::Load(const char* syncFile)
 {
     // Tests build a controller without music or glow pass; the show always
     // has both.
     if (music) {
-        music->Open(kMusicPath, FSOUND_OUTPUT_DSOUND);
+        LoadFailure failure = music->Open(kMusicPath, FSOUND_OUTPUT_DSOUND);
+        if (failure.Failed())
+            return failure;
         music->SetTime(0.0f);
     }
     if (glow)
@@ -48,7 +50,7 @@ bool RyDemo::Load(const char* syncFile)
 
     SyncFileStatus status = ReadSyncFile(syncFile, syncPoints, &syncCount);
     if (status != SyncFileStatus::Ok)
-        Fatal(SyncFileError(status), syncFile);
+        return LoadFailure::Because(SyncFileError(status), syncFile);
     activeDemo.store(this);
     if (music) {
         for (uint32_t i = 0; i < syncCount; ++i)
@@ -58,7 +60,9 @@ bool RyDemo::Load(const char* syncFile)
 
     for (int k = 0; k < kSceneCount; ++k) {
         CScene* scene = sceneObjects[k];
-        scene->Load("");
+        LoadFailure failure = scene->Load("");
+        if (failure.Failed())
+            return failure;
         scenes[k] = scene;
         // One render at time 0 while loading, so every scene's first real
         // frame finds its GL objects made; the image is never shown.
@@ -70,7 +74,7 @@ bool RyDemo::Load(const char* syncFile)
             glow->EndCapture();
         glPopAttrib();
     }
-    return true;
+    return LoadFailure::None();
 }
 
 bool RyDemo::HandleSync()
@@ -142,6 +146,8 @@ void RyDemo::Frame()
         host.terminate();
         return;
     }
+    // Cleared before the timeline steps: a scene's Start sets the clear
+    // colour for the frames after its first.
     glEnable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!HandleSync())

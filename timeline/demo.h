@@ -27,7 +27,12 @@ public:
     RyDemo(RyMusicStream* music, RyGlowPass* glow, CScene* const sceneObjects[kSceneCount],
            RyDemoHost host = DefaultHost());
 
-    bool Load(const char* syncFile);
+    // Opens the music, reads the sync points and loads the scenes; the
+    // first failure is returned for the show to end with.
+    LoadFailure Load(const char* syncFile);
+    // One frame: the timeline steps as Advance does, then the current
+    // scene is drawn at the clock's time, glow-wrapped, with its overlay;
+    // nothing is drawn when the show ended.
     void Frame();
 
     // Steps the timeline as a frame would, without drawing: every reported
@@ -65,6 +70,21 @@ public:
 
     static RyDemoHost DefaultHost();
 
+    // Where the timeline stands.
+    int32_t SceneIndex() const { return sceneIndex; }
+    int32_t SyncsInScene() const { return syncsInScene; }
+    int32_t CurrentSync() const { return currentSync; }
+    const CScene& CurrentScene() const { return *scenes[sceneIndex]; }
+    // Reports counted so far, less one (-1 before the first).
+    int32_t FiredSync() const { return firedSync.load(); }
+    // The sync points read at Load, in file order.
+    uint32_t SyncCount() const { return syncCount; }
+    const SyncPoint& Point(uint32_t index) const { return syncPoints[index]; }
+
+private:
+    // Steps the timeline for one frame; false when the show ended here.
+    bool HandleSync();
+
     std::atomic<int32_t> firedSync;
     int32_t sceneIndex;
     int32_t syncsInScene;
@@ -73,11 +93,6 @@ public:
     int32_t currentSync;
     bool sceneStarted;
     CScene* scenes[kSceneCount];
-
-private:
-    // Steps the timeline for one frame; false when the show ended here.
-    bool HandleSync();
-
     std::atomic<bool> finishRequest;
     int32_t lastHandledSync;
     RyMusicStream* music;

@@ -13,7 +13,8 @@ class CScene {
 public:
     virtual void Render(float time, RyGlowPass* glow) = 0;
     virtual void Overlay(float time) = 0;
-    virtual bool Load(const char* path) = 0;
+    // A failure is returned for the show to end with.
+    virtual LoadFailure Load(const char* path) = 0;
     virtual void Start(float time, int syncsInScene) = 0;
 
     // The model that Render draws (and so whose clock it moves); the

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/ogg_decoder.h"
 #include "media_probe.h"
 #include "ogg_fixture.h"
 #include "shell/startup.h"
@@ -126,7 +127,8 @@ std::string RunDirWithTimeline(const char* stem, const std::vector<std::pair<dou
     std::string shared = SharedShowData() + "/data";
     Shell("mkdir " + ShellQuote(dir + "/data") + " && ln -s " + ShellQuote(shared) + "/* " +
           ShellQuote(dir + "/data/") + " && rm " + ShellQuote(dir + "/data/syncpoints.rys"));
-    int rate = MusicSampleRate((shared + "/melva.ogg").c_str());
+    OggDecoder music;
+    int rate = music.Open((shared + "/melva.ogg").c_str()) == OggDecoder::OpenResult::Ok ? music.SampleRate() : 0;
     EXPECT_GT(rate, 0);
     std::vector<unsigned char> bytes(4 + 68 * points.size(), 0);
     uint32_t count = uint32_t(points.size());

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/show_clock.h"
+#include "shell/startup.h"
+
+class RyDemo;
+class RyGlowPass;
+
+// A show time as an exact fraction of a second, so that catch-up steps and
+// export frames meet the music's samples without rounding.
+struct StepTime {
+    int64_t count;
+    int perSecond;
+    double Seconds() const { return double(count) / double(perSecond); }
+};
+
+// The music's part in a catch-up, which live play and the export play
+// differently: live, the music is not playing yet and the sync points come
+// from the timeline's own list; the export's frame stepper decodes and
+// reports them as it steps.
+class CatchUpMusic {
+public:
+    virtual ~CatchUpMusic() {}
+    // Every sync point whose offset time t has reached is reported.
+    virtual void Reach(StepTime t) = 0;
+    // The show goes on from time t.
+    virtual void GoOnFrom(StepTime t) = 0;
+};
+
+// Runs the show on the window the front end has made: start-up, catching up
+// to a show time, one frame, the end. Time is read only through the clock
+// it is given; the show ends only through Ended(). Live play and the export
+// are front ends around it that differ in their clock, their presentation
+// and their music.
+class ShowRunner {
+public:
+    ShowRunner(RyDemo* demo, RyGlowPass* glow, ShowClock* clock);
+    ~ShowRunner();
+
+    ShowRunner(const ShowRunner&) = delete;
+    ShowRunner& operator=(const ShowRunner&) = delete;
+
+    // GL, images, the global GL state, then the show's data. False when the
+    // GL lacks what the show needs (reported as report says). A loading
+    // failure ends the process through Fatal, with its reason.
+    bool Start(ExtensionReport report);
+
+    // Moves the timeline to start, undrawn, as a run at pace frames per
+    // second leaves it: every sync point before start handled at the step
+    // that reaches it, the current scene's frames since it started
+    // replayed, and the points at start reported for the first frame to
+    // handle, which is logged with the scene it starts. False when the show
+    // ended on the way (logged).
+    bool CatchUp(StepTime start, int pace, CatchUpMusic* music);
+
+    // One frame at the clock's time. False once the show has ended; that
+    // frame draws nothing.
+    bool Frame();
+
+    bool Ended() const { return ended; }
+
+private:
+    // The front end's clock, or a time the catch-up stands at.
+    class StandingClock : public ShowClock {
+    public:
+        double Now() override { return standing ? at : inner->Now(); }
+        ShowClock* inner = nullptr;
+        bool standing = false;
+        double at = 0.0;
+    };
+
+    // The ending the controller calls, for the runner in use.
+    static void EndActive();
+    // Logs where the timeline stands as a late start's first frame shows.
+    void LogStart();
+
+    RyDemo* demo;
+    RyGlowPass* glow;
+    StandingClock clock;
+    bool ended;
+    bool startLogDue;
+    double startAt;
+};
