@@ -442,6 +442,15 @@ void RyModel3DS::AdvanceClock(float time)
         StepClock(time);
 }
 
+void RyModel3DS::RewindClock()
+{
+    frame = 0.0f;
+    lastTime = 0.0f;
+    if (file)
+        lib3ds_file_eval(file, frame);
+    AdvanceClock(0.0f);
+}
+
 bool RyModel3DS::FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode)
 {
     if (!file)

@@ -29,6 +29,9 @@ public:
     // step, wrap and pose, and likewise only once the selected camera has
     // its keyframer nodes.
     void AdvanceClock(float time);
+    // Puts the clock back where loading and the first render at time 0
+    // left it, for a show that starts over.
+    void RewindClock();
     // Draws one keyframer node and its descendants (used by Render).
     void DrawNode(Lib3dsNode* node);
 

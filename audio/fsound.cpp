@@ -540,6 +540,15 @@ FSOUND_SYNCPOINT* FSOUND_Stream_AddSyncPoint(FSOUND_STREAM* stream, unsigned pcm
     return reinterpret_cast<FSOUND_SYNCPOINT*>(stream);
 }
 
+signed char FSOUND_Stream_ClearSyncPoints(FSOUND_STREAM* stream)
+{
+    if (!ValidStream(stream))
+        return 0;
+    std::lock_guard<std::mutex> hold(stream->lock);
+    stream->mixer.ClearSyncPoints();
+    return 1;
+}
+
 signed char FSOUND_Stream_SetSyncCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback, void* userdata)
 {
     if (!stream)

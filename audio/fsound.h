@@ -116,6 +116,8 @@ int FSOUND_Stream_GetSampleRate(FSOUND_STREAM* stream);
 // The name is copied. Points at one offset fire in the order added. A point
 // fires once, when the device has played the sample at its offset.
 FSOUND_SYNCPOINT* FSOUND_Stream_AddSyncPoint(FSOUND_STREAM* stream, unsigned pcmOffset, const char* name);
+// Ours: removes every sync point of the stream (a timeline read again).
+signed char FSOUND_Stream_ClearSyncPoints(FSOUND_STREAM* stream);
 signed char FSOUND_Stream_SetSyncCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
                                           void* userdata);
 

@@ -58,6 +58,11 @@ void RyMusicStream::AddSyncPoint(uint32_t offset, const char* name)
     FSOUND_Stream_AddSyncPoint(stream, offset, name);
 }
 
+void RyMusicStream::ClearSyncPoints()
+{
+    FSOUND_Stream_ClearSyncPoints(stream);
+}
+
 void RyMusicStream::SetSyncCallback(FSOUND_STREAMCALLBACK callback)
 {
     FSOUND_Stream_SetSyncCallback(stream, callback, nullptr);

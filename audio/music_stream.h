@@ -15,6 +15,7 @@ public:
     LoadFailure Open(const char* path, int outputType);
     void SetTime(float seconds);
     void AddSyncPoint(uint32_t offset, const char* name);
+    void ClearSyncPoints();
     void SetSyncCallback(FSOUND_STREAMCALLBACK callback);
     void Play();
     float GetLevel();

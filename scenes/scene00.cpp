@@ -26,6 +26,15 @@ LoadFailure CScene00::Load(const char*)
     return LoadFailure::None();
 }
 
+void CScene00::Rewind()
+{
+    CScene::Rewind();
+    line1Fade.Restart();
+    line2Fade.Restart();
+    line3Fade.Restart();
+    flashTrack.Restart();
+}
+
 void CScene00::Start(float, int)
 {
     // The show clock is this scene's clock: no start time is recorded.

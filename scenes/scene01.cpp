@@ -20,6 +20,12 @@ LoadFailure CScene01::Load(const char*)
     return LoadFailure::None();
 }
 
+void CScene01::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
+}
+
 void CScene01::Start(float time, int)
 {
     StartWhiteAndRecord(time);

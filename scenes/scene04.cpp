@@ -14,6 +14,12 @@ LoadFailure CScene04::Load(const char*)
     return LoadFailure::None();
 }
 
+void CScene04::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
+}
+
 void CScene04::Start(float time, int)
 {
     StartWhiteAndRecord(time);

@@ -18,6 +18,12 @@ LoadFailure CScene05::Load(const char*)
     return LoadFailure::None();
 }
 
+void CScene05::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
+}
+
 void CScene05::Start(float time, int)
 {
     StartWhiteAndRecord(time);

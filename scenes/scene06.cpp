@@ -14,6 +14,12 @@ LoadFailure CScene06::Load(const char*)
     return LoadFailure::None();
 }
 
+void CScene06::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
+}
+
 void CScene06::Start(float time, int)
 {
     StartWhiteAndRecord(time);

@@ -14,6 +14,12 @@ LoadFailure CScene07::Load(const char*)
     return LoadFailure::None();
 }
 
+void CScene07::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
+}
+
 void CScene07::Start(float time, int)
 {
     StartWhiteAndRecord(time);

@@ -17,6 +17,7 @@ public:
     void Overlay(float time) override;
     LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
 
     RyKeyTrack line1Fade;
     RyKeyTrack line2Fade;
@@ -38,6 +39,7 @@ public:
     void Overlay(float time) override;
     LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override;
 
     RyKeyTrack flashTrack;
@@ -77,6 +79,7 @@ public:
     void Overlay(float time) override;
     LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
@@ -91,6 +94,7 @@ public:
     void Overlay(float time) override;
     LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
@@ -106,6 +110,7 @@ public:
     void Overlay(float time) override;
     LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
@@ -120,6 +125,7 @@ public:
     void Overlay(float time) override;
     LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;

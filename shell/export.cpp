@@ -116,13 +116,22 @@ int Stopped(VideoWriter* writer, const std::string& target)
 // the start on is a full run's.
 class StepperCatchUp : public CatchUpMusic {
 public:
-    explicit StepperCatchUp(FrameStepper* stepper_) : stepper(stepper_) {}
+    StepperCatchUp(FrameStepper* stepper_, int fps_) : stepper(stepper_), fps(fps_) {}
+    bool NextStep(StepTime start, StepTime* step) override
+    {
+        if (next >= FrameAtOrAfter(start.Seconds(), fps))
+            return false;
+        *step = StepTime{next++, fps};
+        return true;
+    }
     // Steps come at the export's own frame rate.
     void Reach(StepTime t) override { stepper->BeginFrame(t.count, nullptr); }
     void GoOnFrom(StepTime) override {}
 
 private:
     FrameStepper* stepper;
+    int fps;
+    int64_t next = 0;
 };
 
 } // namespace
@@ -181,7 +190,7 @@ int RunExport(const Options& options, double musicSeconds)
     Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
 
     int64_t written = 0;
-    StepperCatchUp catchUp(&stepper);
+    StepperCatchUp catchUp(&stepper, fps);
     bool running = first == 0 || first >= last || runner.CatchUp(StepTime{first, fps}, fps, &catchUp);
     for (int64_t k = first; running && k < last && !StopSignal(); ++k) {
         clock.frame = k;

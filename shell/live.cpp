@@ -28,6 +28,19 @@ void FitPictureToWindow()
 // then the music moves to the start and reports from there.
 class DeviceCatchUp : public CatchUpMusic {
 public:
+    bool NextStep(StepTime start, StepTime* step) override
+    {
+        if (!begun) {
+            begun = true;
+            *step = StepTime{0, 1}; // the show's first frame
+            return start.count > 0;
+        }
+        if (next >= demo.SyncCount() || demo.Point(next).offset >= SampleAt(start))
+            return false;
+        *step = StepTime{int64_t(demo.Point(next).offset), Rate()};
+        return true;
+    }
+
     void Reach(StepTime t) override
     {
         uint64_t reached = SampleAt(t);
@@ -55,6 +68,7 @@ private:
         return uint64_t(t.count) * uint64_t(Rate()) / uint64_t(t.perSecond);
     }
 
+    bool begun = false;
     uint32_t next = 0; // the first point not yet reported
 };
 

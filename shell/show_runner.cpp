@@ -13,7 +13,7 @@ bool* activeEnded = nullptr;
 } // namespace
 
 ShowRunner::ShowRunner(RyDemo* demo_, RyGlowPass* glow_, ShowClock* clock_)
-    : demo(demo_), glow(glow_), ended(false), startLogDue(false), startAt(0.0)
+    : demo(demo_), glow(glow_), ended(false)
 {
     clock.inner = clock_;
     activeEnded = &ended;
@@ -47,32 +47,44 @@ bool ShowRunner::Start(ExtensionReport report)
     return true;
 }
 
+bool ShowRunner::Step(StepTime t, CatchUpMusic* music)
+{
+    clock.at = t.Seconds();
+    music->Reach(t);
+    if (!demo->Advance())
+        ended = true;
+    return !ended;
+}
+
 bool ShowRunner::CatchUp(StepTime start, int pace, CatchUpMusic* music)
 {
-    // Steps 0 .. first-1 lie before the start; the start is the next one.
-    const int64_t first = (start.count * pace + start.perSecond - 1) / start.perSecond;
-    int64_t sceneSince = 0; // the step at which the current scene started
     clock.standing = true;
-    for (int64_t k = 0; k < first && !ended; ++k) {
-        StepTime t{k, pace};
-        clock.at = t.Seconds();
-        music->Reach(t);
+    StepTime sceneSince{0, 1}; // when the current scene started
+    StepTime step;
+    while (!ended && music->NextStep(start, &step)) {
         int scene = demo->SceneIndex();
-        if (!demo->Advance())
-            ended = true;
-        else if (demo->SceneIndex() != scene)
-            sceneSince = k;
+        if (Step(step, music) && demo->SceneIndex() != scene)
+            sceneSince = step;
     }
     // The current scene's frames before the start, undrawn, so that its
-    // fades and its model stand where a full run leaves them.
-    for (int64_t j = sceneSince; j < first && !ended; ++j)
-        demo->ReplayFrame(float(double(j) / pace));
+    // fades and its model stand where a full run leaves them. Frame n is at
+    // sceneSince + n / pace, compared with the start in whole numbers.
+    const int64_t den = int64_t(sceneSince.perSecond) * pace;
+    for (int64_t n = 0; !ended; ++n) {
+        int64_t num = sceneSince.count * pace + n * sceneSince.perSecond;
+        if (num * start.perSecond >= start.count * den)
+            break;
+        demo->ReplayFrame(float(double(num) / double(den)));
+    }
+    // Points exactly at the start belong to the first frame: handled here,
+    // so the start is logged with the scene they start.
+    if (!ended)
+        Step(start, music);
     clock.standing = false;
     if (ended) {
         Log("Start at %.3f s: the show has ended before it\n", start.Seconds());
         return false;
     }
-    music->Reach(start);
     music->GoOnFrom(start);
     // The glow pass builds its composite on its first call and shows only
     // black then: made here, so the first frame looks like any other.
@@ -81,8 +93,8 @@ bool ShowRunner::CatchUp(StepTime start, int pace, CatchUpMusic* music)
         glow->Composite();
         glPopAttrib();
     }
-    startLogDue = true;
-    startAt = start.Seconds();
+    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", start.Seconds(),
+        demo->SceneIndex(), demo->SyncsInScene(), double(demo->CurrentScene().startTime));
     return true;
 }
 
@@ -93,19 +105,5 @@ bool ShowRunner::Frame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     demo->Frame();
-    if (startLogDue) {
-        startLogDue = false;
-        LogStart();
-    }
     return !ended;
-}
-
-void ShowRunner::LogStart()
-{
-    if (ended) {
-        Log("Start at %.3f s: the show has ended before it\n", startAt);
-        return;
-    }
-    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", startAt, demo->SceneIndex(),
-        demo->SyncsInScene(), double(demo->CurrentScene().startTime));
 }

@@ -17,12 +17,17 @@ struct StepTime {
 };
 
 // The music's part in a catch-up, which live play and the export play
-// differently: live, the music is not playing yet and the sync points come
-// from the timeline's own list; the export's frame stepper decodes and
-// reports them as it steps.
+// differently. Live, the music is not playing yet: the steps are the start
+// of the show and each sync point's own time, as a run fast enough to
+// handle every point when it fires, and the points come from the
+// timeline's own list. The export's steps are its frames, whose music the
+// frame stepper decodes and whose points it reports.
 class CatchUpMusic {
 public:
     virtual ~CatchUpMusic() {}
+    // The next step before start, in order from time 0; false when none is
+    // left.
+    virtual bool NextStep(StepTime start, StepTime* step) = 0;
     // Every sync point whose offset time t has reached is reported.
     virtual void Reach(StepTime t) = 0;
     // The show goes on from time t.
@@ -47,12 +52,11 @@ public:
     // failure ends the process through Fatal, with its reason.
     bool Start(ExtensionReport report);
 
-    // Moves the timeline to start, undrawn, as a run at pace frames per
-    // second leaves it: every sync point before start handled at the step
-    // that reaches it, the current scene's frames since it started
-    // replayed, and the points at start reported for the first frame to
-    // handle, which is logged with the scene it starts. False when the show
-    // ended on the way (logged).
+    // Moves the timeline to start, undrawn, as a full run leaves it: every
+    // sync point before start handled at the step that reaches it, the
+    // current scene's frames since it started replayed at pace frames per
+    // second, then the points at start handled, and the start logged with
+    // the scene they start. False when the show ended on the way (logged).
     bool CatchUp(StepTime start, int pace, CatchUpMusic* music);
 
     // One frame at the clock's time. False once the show has ended; that
@@ -73,13 +77,11 @@ private:
 
     // The ending the controller calls, for the runner in use.
     static void EndActive();
-    // Logs where the timeline stands as a late start's first frame shows.
-    void LogStart();
+    // One undrawn step of the timeline at time t; false when the show ended.
+    bool Step(StepTime t, CatchUpMusic* music);
 
     RyDemo* demo;
     RyGlowPass* glow;
     StandingClock clock;
     bool ended;
-    bool startLogDue;
-    double startAt;
 };

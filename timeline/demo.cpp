@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
@@ -51,12 +53,7 @@ LoadFailure RyDemo::Load(const char* syncFile)
     SyncFileStatus status = ReadSyncFile(syncFile, syncPoints, &syncCount);
     if (status != SyncFileStatus::Ok)
         return LoadFailure::Because(SyncFileError(status), syncFile);
-    activeDemo.store(this);
-    if (music) {
-        for (uint32_t i = 0; i < syncCount; ++i)
-            music->AddSyncPoint(syncPoints[i].offset, syncPoints[i].name);
-        music->SetSyncCallback(OnSync);
-    }
+    ListenToMusic();
 
     for (int k = 0; k < kSceneCount; ++k) {
         CScene* scene = sceneObjects[k];
@@ -74,6 +71,46 @@ LoadFailure RyDemo::Load(const char* syncFile)
             glow->EndCapture();
         glPopAttrib();
     }
+    return LoadFailure::None();
+}
+
+void RyDemo::ListenToMusic()
+{
+    activeDemo.store(this);
+    if (music) {
+        for (uint32_t i = 0; i < syncCount; ++i)
+            music->AddSyncPoint(syncPoints[i].offset, syncPoints[i].name);
+        music->SetSyncCallback(OnSync);
+    }
+}
+
+void RyDemo::Rewind()
+{
+    firedSync.store(-1);
+    finishRequest.store(false);
+    lastHandledSync = -1;
+    sceneIndex = 0;
+    syncsInScene = 0;
+    currentSync = 0;
+    sceneStarted = false;
+    for (CScene* scene : scenes)
+        if (scene)
+            scene->Rewind();
+}
+
+LoadFailure RyDemo::ReloadSync(const char* syncFile)
+{
+    // Read aside first: a file that cannot be read changes nothing.
+    std::vector<SyncPoint> read(kMaxSyncPoints);
+    uint32_t count = 0;
+    SyncFileStatus status = ReadSyncFile(syncFile, read.data(), &count);
+    if (status != SyncFileStatus::Ok)
+        return LoadFailure::Because(SyncFileError(status), syncFile);
+    std::copy(read.begin(), read.begin() + count, syncPoints);
+    syncCount = count;
+    if (music)
+        music->ClearSyncPoints();
+    ListenToMusic();
     return LoadFailure::None();
 }
 

@@ -55,6 +55,18 @@ public:
     // does not play (no report can arrive).
     void ResumeReportsAt(int32_t next);
 
+    // Back to where Load left the timeline: no point handled, the first
+    // scene current and not started, every scene rewound. A seek then
+    // catches up from there. Only while the music does not play.
+    void Rewind();
+
+    // Reads the sync file again and takes it in place of the current
+    // timeline, handing its points to the music. A file that cannot be read
+    // leaves everything as it was and its failure is returned. Follow with
+    // Rewind and a catch-up: the timeline starts over. Only while the music
+    // does not play.
+    LoadFailure ReloadSync(const char* syncFile);
+
     // Where time is read and how the show ends (live play, export).
     void SetHost(RyDemoHost host_) { host = host_; }
 
@@ -84,6 +96,8 @@ public:
 private:
     // Steps the timeline for one frame; false when the show ended here.
     bool HandleSync();
+    // Hands the sync points to the music and its reports to this controller.
+    void ListenToMusic();
 
     std::atomic<int32_t> firedSync;
     int32_t sceneIndex;

@@ -17,6 +17,11 @@ public:
     virtual LoadFailure Load(const char* path) = 0;
     virtual void Start(float time, int syncsInScene) = 0;
 
+    // Back to the state loading left: not started, the model's clock and
+    // the key tracks' searches at their beginning (a seek replays the show
+    // from there). Scenes with key tracks add theirs.
+    virtual void Rewind();
+
     // The model that Render draws (and so whose clock it moves); the
     // inherited one unless the scene draws another.
     virtual RyModel3DS& AnimatedModel() { return model; }
