@@ -173,11 +173,121 @@ TEST_F(LayerPaths, EachLayeredSceneMatchesTheReference)
         Picture(LayerPath::Reference, render);
         std::vector<unsigned char> reference = Picture(LayerPath::Reference, render);
         std::vector<unsigned char> shader = Picture(LayerPath::Shader, render);
+        ASSERT_EQ(LastLayerPath(), LayerPath::Shader) << where;
         // White, as the capture is cleared to, with the model drawn alone.
         std::vector<unsigned char> white(reference.size(), 255);
         ExpectSamePicture(Compare(reference, shader, white, kRoundingBound), where);
     }
     testLevel = 0.0f;
+}
+
+// A small image whose colour and alpha vary smoothly across it, repeating
+// without a seam, so that both paths' linear filtering agrees.
+void WriteSmoothImage(const char* path)
+{
+    const int side = 64;
+    std::vector<unsigned char> pixels(side * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            double a = 2.0 * M_PI * x / side;
+            double b = 2.0 * M_PI * y / side;
+            unsigned char* p = &pixels[(y * side + x) * 4];
+            p[0] = (unsigned char)(150 + 100 * std::sin(a));
+            p[1] = (unsigned char)(150 + 100 * std::cos(b));
+            p[2] = (unsigned char)(150 + 100 * std::sin(a + b));
+            p[3] = (unsigned char)(140 + 110 * std::cos(a - b));
+        }
+    }
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilTexImage(side, side, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, pixels.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    ilSaveImage(path);
+    ilDeleteImages(1, &image);
+}
+
+// A floor that reaches from behind the eye to 12 ahead, its layers far
+// apart; a slanted parallelogram, skewed in its plane, whose layers move
+// back. Both scroll past the texture's edge, one of them backwards.
+const float kDeepFloor[4][3] = {{8.0f, 0.0f, 6.0f}, {8.0f, 0.0f, -12.0f}, {-8.0f, 0.0f, -12.0f}, {-8.0f, 0.0f, 6.0f}};
+const float kSlanted[4][3] = {{2.0f, 1.8f, -0.6f}, {2.5f, -0.9f, 0.3f}, {-2.0f, -1.2f, 0.9f}, {-2.5f, 1.5f, 0.0f}};
+// Not a parallelogram: its texture coordinates do not follow its sides.
+const float kKite[4][3] = {{2.0f, 1.8f, 0.0f}, {2.5f, -0.9f, 0.0f}, {-2.0f, -1.2f, 0.0f}, {-1.0f, 1.5f, 0.0f}};
+
+class SmallStacks : public LayerPaths {
+protected:
+    static RyDevILTexture& Texture()
+    {
+        static RyDevILTexture* texture = nullptr;
+        if (!texture) {
+            WriteSmoothImage("smooth.png");
+            texture = new RyDevILTexture();
+            texture->Load("smooth.png");
+        }
+        return *texture;
+    }
+    static LayerStack Stack(const float (*second)[3])
+    {
+        return {&Texture(), 4.0f, 5, {{2.37f, 1, -0.7f, 0.05f, kDeepFloor}, {-1.6f, 2, -3.0f, 0.05f, second}}};
+    }
+    void TearDown() override
+    {
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        Texture().decal = true;
+        Texture().blend = false;
+    }
+};
+
+// On a coloured, half-transparent frame: the colour is multiplied, the
+// alpha kept, and where a texel is partly transparent the decal
+// environment lets the frame's white colour through.
+TEST_F(SmallStacks, TexturedWithAlphaOverAColouredFrame)
+{
+    glClearColor(0.6f, 0.8f, 1.0f, 0.5f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> untouched = ReadWindow();
+    const LayerStack stack = Stack(kSlanted);
+    std::vector<unsigned char> reference = Picture(LayerPath::Reference, [&] { DrawLayerStack(stack); });
+    std::vector<unsigned char> shader = Picture(LayerPath::Shader, [&] { DrawLayerStack(stack); });
+    ASSERT_EQ(LastLayerPath(), LayerPath::Shader);
+    ExpectSamePicture(Compare(reference, shader, untouched, kRoundingBound), "small stacks");
+    // The alpha the clear gave is the stack's to keep.
+    for (size_t k = 3; k < shader.size(); k += 4)
+        ASSERT_EQ(shader[k], untouched[k]) << "pixel " << k / 4;
+}
+
+// What the pass cannot draw as the reference does is left to the
+// reference, even when the shader is asked for.
+TEST_F(SmallStacks, FallsBackWhereThePassWouldDiffer)
+{
+    struct Case {
+        const char* name;
+        const float (*second)[3];
+        GLenum enable; // 0 for none
+        bool blendEnvironment;
+    };
+    const Case cases[] = {
+        {"a quad that is no parallelogram", kKite, 0, false},
+        {"fog on", kSlanted, GL_FOG, false},
+        {"lighting on", kSlanted, GL_LIGHTING, false},
+        {"the texture's blend environment", kSlanted, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture().decal = !c.blendEnvironment;
+        Texture().blend = c.blendEnvironment;
+        const LayerStack stack = Stack(c.second);
+        auto draw = [&] {
+            if (c.enable)
+                glEnable(c.enable);
+            DrawLayerStack(stack);
+        };
+        std::vector<unsigned char> reference = Picture(LayerPath::Reference, draw);
+        std::vector<unsigned char> asked = Picture(LayerPath::Shader, draw);
+        EXPECT_EQ(LastLayerPath(), LayerPath::Reference);
+        EXPECT_TRUE(reference == asked);
+    }
 }
 
 } // namespace
