@@ -21,52 +21,62 @@ struct Program {
 };
 Program programs[kMaxQuads + 1];
 
-// The rectangle is given in normalised device coordinates, so no matrix
-// applies; the ray through each point of it is interpolated exactly.
-std::string VertexSource()
+std::string QuadRow(int q, int k)
 {
-    return "#version 110\n"
-           "varying vec3 ray;\n"
-           "void main()\n"
-           "{\n"
-           "    gl_Position = gl_Vertex;\n"
-           "    ray = vec3(gl_Vertex.xy * " +
-           GlslFloat(float(1.0 / ScreenFocal())) +
-           ", -1.0);\n"
-           "}\n";
+    return "quads[" + std::to_string(4 * q + k) + "]";
 }
 
-// Per quad four rows (LayerRays): plane, u, v, texture map. The ray has z
-// -1, so the distance along it is the eye depth that the near and far planes
-// clip. Outside a quad the factor is exactly 1; inside it is the decal
-// environment's white x (1 - alpha) + texel x alpha.
+std::string Declarations(int count)
+{
+    std::string text = "#version 110\n"
+                       "uniform vec4 quads[" +
+                       std::to_string(4 * count) + "];\n";
+    for (int q = 0; q < count; ++q)
+        text += "varying vec3 toward" + std::to_string(q) + ";\n";
+    return text;
+}
+
+// The rectangle is given in normalised device coordinates, so no matrix
+// applies. Per quad (LayerRays) the ray's products with its plane's normal
+// and with its u and v rows vary linearly across the screen, so they are
+// interpolated: the fragments only divide by the first.
+std::string VertexSource(int count)
+{
+    std::string source = Declarations(count) +
+                         "void main()\n"
+                         "{\n"
+                         "    gl_Position = gl_Vertex;\n"
+                         "    vec3 ray = vec3(gl_Vertex.xy * " +
+                         GlslFloat(float(1.0 / ScreenFocal())) + ", -1.0);\n";
+    for (int q = 0; q < count; ++q)
+        source += "    toward" + std::to_string(q) + " = vec3(dot(" + QuadRow(q, 0) + ".xyz, ray), dot(" +
+                  QuadRow(q, 1) + ".xyz, ray), dot(" + QuadRow(q, 2) + ".xyz, ray));\n";
+    return source + "}\n";
+}
+
+// The ray has z -1, so its length to the plane is the eye depth that the
+// near and far planes clip. Outside a quad the factor is exactly 1; inside
+// it is the decal environment's white x (1 - alpha) + texel x alpha.
 std::string FragmentSource(int count)
 {
-    std::string source = "#version 110\n"
+    std::string source = Declarations(count) +
                          "uniform sampler2D layerTexture;\n"
-                         "uniform vec4 quads[" +
-                         std::to_string(4 * count) +
-                         "];\n"
-                         "varying vec3 ray;\n"
                          "void main()\n"
                          "{\n"
                          "    vec3 product = vec3(1.0);\n"
                          "    float depth;\n"
-                         "    vec3 p;\n"
                          "    vec2 uv;\n"
                          "    vec4 texel;\n"
                          "    float inside;\n";
     const std::string nearText = GlslFloat(float(kScreenNear));
     const std::string farText = GlslFloat(float(kScreenFarLayers));
     for (int q = 0; q < count; ++q) {
-        auto row = [&](int k) { return "quads[" + std::to_string(4 * q + k) + "]"; };
-        source += "    depth = -" + row(0) + ".w / dot(" + row(0) + ".xyz, ray);\n"
-                  "    p = ray * depth;\n"
-                  "    uv = vec2(dot(" + row(1) + ".xyz, p) + " + row(1) + ".w, dot(" + row(2) +
-                  ".xyz, p) + " + row(2) + ".w);\n"
-                  "    texel = texture2D(layerTexture, " + row(3) + ".xz + uv * " + row(3) + ".yw);\n"
+        const std::string toward = "toward" + std::to_string(q);
+        source += "    depth = -" + QuadRow(q, 0) + ".w / " + toward + ".x;\n"
+                  "    uv = depth * " + toward + ".yz + vec2(" + QuadRow(q, 1) + ".w, " + QuadRow(q, 2) + ".w);\n"
+                  "    texel = texture2D(layerTexture, " + QuadRow(q, 3) + ".xz + uv * " + QuadRow(q, 3) + ".yw);\n"
                   "    inside = step(" + nearText + ", depth) * step(depth, " + farText +
-                  ") * step(0.0, uv.x) * step(uv.x, 1.0) * step(0.0, uv.y) * step(uv.y, 1.0);\n"
+                  ") * step(0.0, min(min(uv.x, uv.y), min(1.0 - uv.x, 1.0 - uv.y)));\n"
                   "    product *= mix(vec3(1.0), texel.rgb, texel.a * inside);\n";
     }
     source += "    gl_FragColor = vec4(product, 1.0);\n}\n";
@@ -81,7 +91,7 @@ Program* ProgramFor(int count)
     if (!program.tried) {
         program.tried = true;
         if (ShaderProgramsAvailable())
-            program.handle = BuildShaderProgram(VertexSource().c_str(), FragmentSource(count));
+            program.handle = BuildShaderProgram(VertexSource(count).c_str(), FragmentSource(count));
         if (program.handle) {
             program.texture = glGetUniformLocationARB(program.handle, "layerTexture");
             program.quads = glGetUniformLocationARB(program.handle, "quads");
