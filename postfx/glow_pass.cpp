@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/shader_program.h"
 #include "common/texture_units.h"
 #include "postfx/framebuffer.h"
 
@@ -26,31 +27,6 @@ int ListIndex(GlowPath path)
 // The viewport's corners in the order the reference quads give them.
 const float kCorners[4][2] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}, {-1.0f, 1.0f}};
 
-GLhandleARB CompileShader(GLenum type, const std::string& source)
-{
-    GLhandleARB shader = glCreateShaderObjectARB(type);
-    const GLcharARB* text = source.c_str();
-    glShaderSourceARB(shader, 1, &text, nullptr);
-    glCompileShaderARB(shader);
-    GLint compiled = 0;
-    glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
-    if (!compiled) {
-        glDeleteObjectARB(shader);
-        return 0;
-    }
-    return shader;
-}
-
-std::string FloatLiteral(float value)
-{
-    char text[32];
-    snprintf(text, sizeof text, "%.9g", double(value));
-    std::string literal = text;
-    if (literal.find_first_of(".e") == std::string::npos)
-        literal += ".0";
-    return literal;
-}
-
 // Each layer samples the capture at its own scale about the centre; the
 // per-layer factors are written into the source so the compiler folds them.
 std::string FragmentSource()
@@ -62,8 +38,8 @@ std::string FragmentSource()
                          "{\n"
                          "    vec4 sum = vec4(0.0);\n";
     for (int i = 0; i < kGlowLayerCount; ++i)
-        source += "    sum += texture2D(capture, 0.5 + centred * " + FloatLiteral(GlowLayerTexScale(i)) + ");\n";
-    source += "    gl_FragColor = sum * " + FloatLiteral(kGlowLayerWeight) + ";\n}\n";
+        source += "    sum += texture2D(capture, 0.5 + centred * " + GlslFloat(GlowLayerTexScale(i)) + ");\n";
+    source += "    gl_FragColor = sum * " + GlslFloat(kGlowLayerWeight) + ";\n}\n";
     return source;
 }
 
@@ -251,31 +227,11 @@ void RyGlowPass::ProbeCombiner()
 
 void RyGlowPass::BuildShader()
 {
-    if (!GLEW_ARB_shader_objects || !GLEW_ARB_vertex_shader || !GLEW_ARB_fragment_shader ||
-        !GLEW_ARB_shading_language_100)
+    if (!ShaderProgramsAvailable())
         return;
-    GLhandleARB vertex = CompileShader(GL_VERTEX_SHADER_ARB, kVertexSource);
-    GLhandleARB fragment = CompileShader(GL_FRAGMENT_SHADER_ARB, FragmentSource());
-    if (!vertex || !fragment) {
-        if (vertex)
-            glDeleteObjectARB(vertex);
-        if (fragment)
-            glDeleteObjectARB(fragment);
+    GLhandleARB program = BuildShaderProgram(kVertexSource, FragmentSource());
+    if (!program)
         return;
-    }
-    GLhandleARB program = glCreateProgramObjectARB();
-    glAttachObjectARB(program, vertex);
-    glAttachObjectARB(program, fragment);
-    glLinkProgramARB(program);
-    // The program keeps what it needs; the shaders go once it is detached.
-    glDeleteObjectARB(vertex);
-    glDeleteObjectARB(fragment);
-    GLint linked = 0;
-    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
-    if (!linked) {
-        glDeleteObjectARB(program);
-        return;
-    }
     // The capture is sampled on the unit the composite binds it to.
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "capture"), GLint(textureUnit - GL_TEXTURE0));

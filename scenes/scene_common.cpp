@@ -7,6 +7,7 @@
 #include "assets/texture.h"
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
+#include "scenes/layer_shader.h"
 
 static RyMusicStream* sceneMusic = nullptr;
 
@@ -32,7 +33,7 @@ void SetScreenView(double farPlane)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     // The near plane is the float 0.01 widened, not the double 0.01.
-    gluPerspective(70.0, 1.0, double(0.01f), farPlane);
+    gluPerspective(kScreenFieldOfView, 1.0, kScreenNear, farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -48,21 +49,37 @@ void BeginLayers(RyDevILTexture& texture)
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
+static LayerPath layerPath = LayerPath::Auto;
+static LayerPath lastLayerPath = LayerPath::Reference;
+
+void SetLayerPath(LayerPath path)
+{
+    layerPath = path;
+}
+
+LayerPath RequestedLayerPath()
+{
+    return layerPath;
+}
+
+LayerPath LastLayerPath()
+{
+    return lastLayerPath;
+}
+
 void DrawLayerStack(const LayerStack& stack)
 {
     BeginLayers(*stack.texture);
-    static const float kT[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    lastLayerPath = LayerPath::Shader;
+    if (layerPath != LayerPath::Reference && DrawStackWithShader(stack))
+        return;
+    lastLayerPath = LayerPath::Reference;
     glBegin(GL_QUADS);
-    for (int i = 0; i < stack.layers; ++i) {
-        float fi = float(i);
-        for (const LayerSet& set : stack.sets) {
-            float at = set.first - set.spacing * fi * stack.level;
-            for (int c = 0; c < 4; ++c) {
-                float v[3] = {set.corners[c][0], set.corners[c][1], set.corners[c][2]};
-                v[set.axis] = at + set.corners[c][set.axis];
-                glTexCoord2f(c < 2 ? set.scroll + 1.0f : set.scroll, kT[c]);
-                glVertex3f(v[0], v[1], v[2]);
-            }
+    for (int q = 0; q < StackQuadCount(stack); ++q) {
+        LayerQuad quad = StackQuad(stack, q);
+        for (int c = 0; c < 4; ++c) {
+            glTexCoord2f(quad.s[c], quad.t[c]);
+            glVertex3fv(quad.vertex[c]);
         }
     }
     glEnd();

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "fx/keytrack.h"
+#include "scenes/layer_path.h"
+#include "scenes/layer_stack.h"
 
 class RyDevILTexture;
 class RyModel3DS;
@@ -16,9 +18,6 @@ class RyMusicStream;
 constexpr float kSceneFlashEnd = 19.214998f;
 static_assert(kSceneFlashEnd < 19.215f, "the closing flash key sits below 19.215");
 
-// Far planes of the fixed view: the layers use 4000, the shared flash 2000.
-constexpr double kScreenFarLayers = 4000.0;
-constexpr double kScreenFarFlash = 2000.0;
 
 // The music's output level, read once per frame by the layered scenes.
 // Tests point sceneLevelSource at a fake level; by default it asks the
@@ -37,29 +36,16 @@ void SetScreenView(double farPlane);
 // testing off and a white colour.
 void BeginLayers(RyDevILTexture& texture);
 
-// One set of a cloud or smoke stack: copies of one textured quad, layer i at
-// first - spacing * i * level along the set's axis. A corner's entry on that
-// axis is its offset from the layer's coordinate, so a quad may span it.
-struct LayerSet {
-    float scroll;        // texture s of the quad's far edge; the near edge has scroll + 1
-    int axis;            // 0, 1 or 2: the x, y or z the layers move along
-    float first;         // the axis coordinate of layer 0
-    float spacing;       // how far layer i moves per unit of level and per step of i
-    const float (*corners)[3]; // four x, y, z in drawing order: s + 1 for the first two, t 0, 1, 1, 0
-};
-
-// A stack: two sets of layers whose spacing follows the music, given by the
-// scene for one frame. Drawn in one batch of quads, layer i of the first set
-// and then of the second, multiplied into the cleared capture.
-struct LayerStack {
-    RyDevILTexture* texture;
-    float level; // the music level as the scene scales it
-    int layers;  // per set
-    LayerSet sets[2];
-};
-
-// BeginLayers with the stack's texture, then its quads.
+// BeginLayers with the stack's texture, then its quads through the chosen
+// path (SetLayerPath).
 void DrawLayerStack(const LayerStack& stack);
+
+// How DrawLayerStack draws from now on; Auto until set. A shader the GL
+// lacks, or a stack it cannot draw, falls back to the reference.
+void SetLayerPath(LayerPath path);
+LayerPath RequestedLayerPath();
+// The path the last DrawLayerStack drew with: Reference or Shader.
+LayerPath LastLayerPath();
 
 // The smoke floor that scenes 02 and 03 share, just below the eye from z 22
 // to -10. On the moving axis a corner gives its offset: the sinking set lies

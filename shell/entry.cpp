@@ -48,6 +48,7 @@ int RunShow(int argc, char** argv)
     // The layered scenes follow the level of the show's music.
     SetSceneMusic(&musicStream);
     glowPass.SetPath(options.glowPath);
+    SetLayerPath(options.layerPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);
     return RunLive(options);

@@ -139,6 +139,13 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                 *error = std::string("--glow: '") + value + "' is not auto, reference, combiner or shader";
                 return OptionsResult::Error;
             }
+        } else if (arg == "--layers") {
+            if (!needValue("auto, reference or shader"))
+                return OptionsResult::Error;
+            if (!ParseLayerPath(value, &options->layerPath)) {
+                *error = std::string("--layers: '") + value + "' is not auto, reference or shader";
+                return OptionsResult::Error;
+            }
         } else {
             *error = "unknown option '" + arg + "' (try --help)";
             return OptionsResult::Error;
@@ -265,6 +272,8 @@ const char* UsageText()
            "  --to S             end the export at show time S seconds\n"
            "  --glow PATH        how the glow is drawn: auto (fastest this GL has), reference,\n"
            "                     combiner or shader; a path the GL lacks falls back\n"
+           "  --layers PATH      how the cloud and smoke layers are drawn: auto (one shader pass\n"
+           "                     where the GL has GLSL), reference or shader; else the reference\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "postfx/glow_path.h"
+#include "scenes/layer_path.h"
 
 // The program's command line. Without options the show runs as it always
 // has: fullscreen, live, from the start.
@@ -22,6 +23,7 @@ struct Options {
     double to = 0.0;
 
     GlowPath glowPath = GlowPath::Auto; // live and export alike
+    LayerPath layerPath = LayerPath::Auto; // the cloud and smoke stacks, likewise
 };
 
 enum class OptionsResult {

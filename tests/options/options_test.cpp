@@ -171,6 +171,40 @@ TEST(Options, GlowPath)
     }
 }
 
+// --layers chooses how the cloud and smoke stacks draw; without it the
+// shader where the GL has one.
+TEST(Options, LayerPath)
+{
+    struct Case {
+        std::vector<const char*> args;
+        LayerPath path;
+    } accepted[] = {
+        {{}, LayerPath::Auto},
+        {{"--layers", "reference", "--glow", "shader"}, LayerPath::Reference},
+        {{"--export", "a.mp4", "--layers", "shader"}, LayerPath::Shader},
+        {{"--layers", "reference", "--layers", "auto"}, LayerPath::Auto}, // the last one counts
+    };
+    for (const Case& c : accepted) {
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Run) << error;
+        EXPECT_EQ(o.layerPath, c.path) << (c.args.empty() ? "no options" : c.args.back());
+    }
+    struct Refused {
+        std::vector<const char*> args;
+        const char* messagePart;
+    } refused[] = {
+        {{"--layers"}, "--layers needs auto, reference or shader"},
+        {{"--layers", "combiner"}, "--layers: 'combiner' is not auto, reference or shader"},
+    };
+    for (const Refused& c : refused) {
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Error) << c.args.back();
+        EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
 TEST(Options, TimesAgainstTheMusic)
 {
     const char* past = "past the end of the music";

@@ -222,6 +222,9 @@ bool SetUpSceneTests()
         iluInit();
         ilutRenderer(ILUT_OPENGL);
         sceneLevelSource = FakeLevel;
+        // These tests read the stacks' quads back through feedback mode,
+        // which sees only what the reference drawing gives GL.
+        SetLayerPath(LayerPath::Reference);
         WriteShowData();
     }
     glViewport(0, 0, 1920, 1080);
