@@ -58,6 +58,25 @@ bool ShowRunner::Step(StepTime t, CatchUpMusic* music)
 
 bool ShowRunner::CatchUp(StepTime start, int pace, CatchUpMusic* music)
 {
+    return CatchUpTo(start, pace, music, "Start at");
+}
+
+bool ShowRunner::SeekTo(StepTime start, int pace, CatchUpMusic* music)
+{
+    demo->Rewind();
+    ended = false;
+    // The clear colour start-up leaves: the first scene's Start turns it white.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    return CatchUpTo(start, pace, music, "Seek to");
+}
+
+LoadFailure ShowRunner::ReloadTimeline()
+{
+    return demo->ReloadSync(kSyncFile);
+}
+
+bool ShowRunner::CatchUpTo(StepTime start, int pace, CatchUpMusic* music, const char* what)
+{
     clock.standing = true;
     StepTime sceneSince{0, 1}; // when the current scene started
     StepTime step;
@@ -82,7 +101,7 @@ bool ShowRunner::CatchUp(StepTime start, int pace, CatchUpMusic* music)
         Step(start, music);
     clock.standing = false;
     if (ended) {
-        Log("Start at %.3f s: the show has ended before it\n", start.Seconds());
+        Log("%s %.3f s: the show has ended before it\n", what, start.Seconds());
         return false;
     }
     music->GoOnFrom(start);
@@ -93,7 +112,7 @@ bool ShowRunner::CatchUp(StepTime start, int pace, CatchUpMusic* music)
         glow->Composite();
         glPopAttrib();
     }
-    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", start.Seconds(),
+    Log("%s %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", what, start.Seconds(),
         demo->SceneIndex(), demo->SyncsInScene(), double(demo->CurrentScene().startTime));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/show_clock.h"
 #include "shell/startup.h"
 
@@ -59,6 +60,16 @@ public:
     // the scene they start. False when the show ended on the way (logged).
     bool CatchUp(StepTime start, int pace, CatchUpMusic* music);
 
+    // Moves the show to start from wherever it stands, later or earlier:
+    // the timeline starts over from Load's state and catches up as above
+    // (logged as a seek). Only while the music does not play.
+    bool SeekTo(StepTime start, int pace, CatchUpMusic* music);
+
+    // Reads the sync file again; on success the old timeline is gone and a
+    // SeekTo must follow. A file that cannot be read changes nothing and
+    // its failure is returned.
+    LoadFailure ReloadTimeline();
+
     // One frame at the clock's time. False once the show has ended; that
     // frame draws nothing.
     bool Frame();
@@ -79,6 +90,8 @@ private:
     static void EndActive();
     // One undrawn step of the timeline at time t; false when the show ended.
     bool Step(StepTime t, CatchUpMusic* music);
+    // CatchUp, its log lines beginning with what.
+    bool CatchUpTo(StepTime start, int pace, CatchUpMusic* music, const char* what);
 
     RyDemo* demo;
     RyGlowPass* glow;
