@@ -178,6 +178,7 @@ int RunShow(int argc, char** argv)
     // The layered scenes follow the level of the show's music.
     SetSceneMusic(&musicStream);
     glowPass.SetPath(options.glowPath);
+    SetModelPath(options.modelPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);
     return RunLive(options);

@@ -139,6 +139,13 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                 *error = std::string("--glow: '") + value + "' is not auto, reference, combiner or shader";
                 return OptionsResult::Error;
             }
+        } else if (arg == "--models") {
+            if (!needValue("auto or reference"))
+                return OptionsResult::Error;
+            if (!ParseModelPath(value, &options->modelPath)) {
+                *error = std::string("--models: '") + value + "' is not auto or reference";
+                return OptionsResult::Error;
+            }
         } else {
             *error = "unknown option '" + arg + "' (try --help)";
             return OptionsResult::Error;
@@ -265,6 +272,8 @@ const char* UsageText()
            "  --to S             end the export at show time S seconds\n"
            "  --glow PATH        how the glow is drawn: auto (fastest this GL has), reference,\n"
            "                     combiner or shader; a path the GL lacks falls back\n"
+           "  --models PATH      how the 3D models are drawn: auto (from arrays built once at\n"
+           "                     load) or reference (rebuilt every frame); the same picture\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"

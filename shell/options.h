@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "assets/model_draw_path.h"
 #include "postfx/glow_path.h"
 
 // The program's command line. Without options the show runs as it always
@@ -22,6 +23,7 @@ struct Options {
     double to = 0.0;
 
     GlowPath glowPath = GlowPath::Auto; // live and export alike
+    ModelPath modelPath = ModelPath::Auto;
 };
 
 enum class OptionsResult {

@@ -207,7 +207,7 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     AddFixtureObjectNode(file, "Strip", 3);
     RyModel3DS model;
     LoadFixture(file, model);
-    ASSERT_EQ(0x110u, model.mapFlags);
+    ASSERT_EQ(0x110u, model.MapFlags());
 
     model.Render(0.0f);
     // Quad (no material) is drawn with its own scan; the strip sets A, B, A, B.
@@ -227,7 +227,6 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     EXPECT_FLOAT_EQ(128.0f, shininess);
 
     // A's diffuse map on unit 0, B's reflection on unit 1, both left enabled.
-    const RyDevILTexture* slots = model.textures;
     GLint bound = 0;
     glActiveTextureARB(GL_TEXTURE0);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -236,12 +235,12 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     glActiveTextureARB(GL_TEXTURE1);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLint>(slots[4].textureName), bound);
+    EXPECT_EQ(static_cast<GLint>(model.Texture(4).textureName), bound);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
     glActiveTextureARB(GL_TEXTURE2);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "no opacity map";
     glActiveTextureARB(GL_TEXTURE0);
-    EXPECT_NE(0u, slots[0].textureName);
+    EXPECT_NE(0u, model.Texture(0).textureName);
 }
 
 TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)
@@ -265,7 +264,7 @@ TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)
         AddFixtureObjectNode(file, "Quad", 1);
         RyModel3DS model;
         LoadFixture(file, model);
-        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.file, "Quad");
+        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.File(), "Quad");
         ASSERT_NE(nullptr, mesh);
         mesh->texels = static_cast<Lib3dsDword>(c.texels);
         if (c.texels == 0) {
@@ -296,7 +295,7 @@ TEST_F(ModelDrawTest, FacesWithPointsOutsideTheMeshAreSkipped)
     RyModel3DS model;
     LoadFixture(file, model);
     // Damaged after loading, so that no file check stands in the way.
-    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.file, "Quad");
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.File(), "Quad");
     ASSERT_NE(nullptr, mesh);
     mesh->faceL[1].points[2] = 60000;
     mesh->faceL[2].points[0] = 4;
@@ -317,8 +316,8 @@ TEST_F(ModelDrawTest, DummyNodesAreSkippedButTheirChildrenDrawn)
     AddFixtureObjectNode(file, "Quad", 2, 1);
     RyModel3DS model;
     LoadFixture(file, model);
-    ASSERT_NE(nullptr, model.file->nodes);
-    ASSERT_NE(nullptr, model.file->nodes->childs) << "the fixture keeps its hierarchy";
+    ASSERT_NE(nullptr, model.File()->nodes);
+    ASSERT_NE(nullptr, model.File()->nodes->childs) << "the fixture keeps its hierarchy";
 
     std::vector<std::vector<FeedbackVertex>> polygons = RenderFeedback(model, 0.0f);
     ASSERT_EQ(1u, calls.drawCounts.size());
@@ -394,8 +393,8 @@ TEST_F(ModelDrawTest, ClockAdvancesAfterDrawingAndWrapsPastTheEndFrame)
         calls.Clear();
         model.Render(s.time);
         EXPECT_EQ(1u, calls.drawCounts.size()) << s.time;
-        EXPECT_NEAR(s.frame, model.frame, 1e-3f) << "time " << s.time;
-        EXPECT_FLOAT_EQ(s.time, model.lastTime);
+        EXPECT_NEAR(s.frame, model.Frame(), 1e-3f) << "time " << s.time;
+        EXPECT_FLOAT_EQ(s.time, model.LastTime());
     }
 }
 
@@ -423,8 +422,8 @@ TEST_F(ModelDrawTest, AdvanceClockStepsAsRenderDoesWithoutDrawing)
         calls.Clear();
         stepped.AdvanceClock(time);
         EXPECT_TRUE(calls.drawCounts.empty()) << "nothing is drawn";
-        EXPECT_EQ(drawn.frame, stepped.frame) << "time " << time;
-        EXPECT_EQ(drawn.lastTime, stepped.lastTime) << "time " << time;
+        EXPECT_EQ(drawn.Frame(), stepped.Frame()) << "time " << time;
+        EXPECT_EQ(drawn.LastTime(), stepped.LastTime()) << "time " << time;
     }
     // Both now draw the pose of the same frame; a model whose clock stood
     // still draws another.
@@ -452,18 +451,18 @@ TEST_F(ModelDrawTest, CameraWithoutKeyframerNodesDrawsNothingAndKeepsTheClock)
 
     model.Render(2.0f);
     EXPECT_TRUE(calls.drawCounts.empty());
-    EXPECT_EQ(0.0f, model.frame);
-    EXPECT_EQ(0.0f, model.lastTime);
+    EXPECT_EQ(0.0f, model.Frame());
+    EXPECT_EQ(0.0f, model.LastTime());
     EXPECT_FALSE(PixelIsDark(kSize / 2, kSize / 2));
     model.AdvanceClock(2.0f);
-    EXPECT_EQ(0.0f, model.frame) << "stepping without drawing keeps the clock too";
-    EXPECT_EQ(0.0f, model.lastTime);
+    EXPECT_EQ(0.0f, model.Frame()) << "stepping without drawing keeps the clock too";
+    EXPECT_EQ(0.0f, model.LastTime());
 
     RyModel3DS unloaded;
     unloaded.Render(1.0f);
-    EXPECT_EQ(0.0f, unloaded.lastTime);
+    EXPECT_EQ(0.0f, unloaded.LastTime());
     unloaded.AdvanceClock(1.0f);
-    EXPECT_EQ(0.0f, unloaded.lastTime);
+    EXPECT_EQ(0.0f, unloaded.LastTime());
 }
 
 TEST_F(ModelDrawTest, LightsArePositionalFixedToTheViewerAndSpotsAimed)
