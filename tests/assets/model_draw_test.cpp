@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/model3ds.h"
+#include "assets/model_draw_path.h"
 #include "assets/texture.h"
 #include "model_fixture.h"
 #include "support/test_support.h"
@@ -86,6 +87,8 @@ protected:
         glColor3f(0, 0, 0);
         calls.Clear();
     }
+
+    void TearDown() override { SetModelPath(ModelPath::Auto); }
 
     // Saves the file and loads it into model.
     void LoadFixture(Lib3dsFile* file, RyModel3DS& model)
@@ -247,29 +250,26 @@ TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)
 {
     struct Case {
         const char* name;
-        int texels;  // texels left in the mesh after loading
+        int texels;  // texels the file holds for the four points
         std::vector<std::vector<std::pair<float, float>>> expected;
     } cases[] = {
         {"no texels", 0, {{{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}}},
         // Points 0 and 1 keep their texels (1, 1); points 2 and 3 get (0, 0).
         {"short texel list", 2, {{{1, 1}, {1, 1}, {0, 0}}, {{1, 1}, {0, 0}, {0, 0}}}},
     };
+    for (ModelPath path : {ModelPath::Auto, ModelPath::Reference})
     for (const Case& c : cases) {
+        SCOPED_TRACE(ModelPathName(path));
         SetUp();
+        SetModelPath(path);
         Lib3dsFile* file = NewFixtureFile();
         AddFixtureCamera(file, "Cam", {0, -10, 0}, {0, 0, 0}, 45.0f, true, 10);
         FixtureMesh square = FixtureSquare("Quad", 1.0f);
-        square.texels = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+        square.texels.assign(size_t(c.texels), {1.0f, 1.0f});
         AddFixtureMesh(file, square);
         AddFixtureObjectNode(file, "Quad", 1);
         RyModel3DS model;
         LoadFixture(file, model);
-        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.File(), "Quad");
-        ASSERT_NE(nullptr, mesh);
-        mesh->texels = static_cast<Lib3dsDword>(c.texels);
-        if (c.texels == 0) {
-            lib3ds_mesh_free_texel_list(mesh);
-        }
 
         glTexCoord2f(0.7f, 0.7f); // must not leak into the drawing
         std::vector<std::vector<FeedbackVertex>> polygons = RenderFeedback(model, 0.0f);
@@ -294,7 +294,10 @@ TEST_F(ModelDrawTest, FacesWithPointsOutsideTheMeshAreSkipped)
     AddFixtureObjectNode(file, "Quad", 1);
     RyModel3DS model;
     LoadFixture(file, model);
-    // Damaged after loading, so that no file check stands in the way.
+    // Damaged after loading, so that no file check stands in the way; only
+    // the reference path reads the mesh again (the fast one's arrays come
+    // from the same builder at load, tested without GL).
+    SetModelPath(ModelPath::Reference);
     Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.File(), "Quad");
     ASSERT_NE(nullptr, mesh);
     mesh->faceL[1].points[2] = 60000;

@@ -17,7 +17,9 @@
 namespace {
 
 // A unit square of four points in the plane z = 0 as faces of the given
-// corners; texels (u = point number, v = 1) for the first texelCount points.
+// corners, each in no smoothing group with the face normal +z that lib3ds
+// would have worked out as it loaded; texels (u = point number, v = 1) for
+// the first texelCount points.
 Lib3dsMesh* Square(const std::vector<std::vector<unsigned>>& faces, unsigned texelCount)
 {
     Lib3dsMesh* mesh = lib3ds_mesh_new("Square");
@@ -40,6 +42,7 @@ Lib3dsMesh* Square(const std::vector<std::vector<unsigned>>& faces, unsigned tex
         for (int c = 0; c < 3; ++c)
             mesh->faceL[f].points[c] = Lib3dsWord(faces[f][c]);
         mesh->faceL[f].smoothing = 0;
+        mesh->faceL[f].normal[2] = 1.0f;
     }
     return mesh;
 }
@@ -75,9 +78,8 @@ TEST(MeshArrays, APointTakesTheNormalOfTheLastCornerNamingIt)
 {
     // Two faces of no smoothing group sharing points 0 and 2, the second
     // turned over: the shared points get the second face's normal (-z).
-    Lib3dsMesh* mesh = Square({{0, 1, 2}, {0, 2, 3}}, 0);
-    mesh->faceL[1].points[1] = 3;
-    mesh->faceL[1].points[2] = 2;
+    Lib3dsMesh* mesh = Square({{0, 1, 2}, {0, 3, 2}}, 0);
+    mesh->faceL[1].normal[2] = -1.0f;
     MeshArrays arrays;
     BuildMeshArrays(*mesh, &arrays);
     const float expectedZ[4] = {-1, 1, -1, -1};
