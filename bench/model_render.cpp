@@ -148,11 +148,23 @@ int FaceCount(Lib3dsFile* file)
     return faces;
 }
 
-void BeginFrame()
+// One shown frame: the model (none for the bare pass) inside the glow
+// capture, then the composite.
+void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float time)
 {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glow.BeginCapture();
+    if (model)
+        model->Render(time);
+    glow.EndCapture();
+    glPopAttrib();
+    glow.Composite();
+    glPopAttrib();
+    glfwSwapBuffers(window);
 }
 
 } // namespace
@@ -182,17 +194,8 @@ int main(int argc, char** argv)
     // show's frames are measured against.
     glow.SetPath(GlowPath::Reference);
     double start = Now(CLOCK_MONOTONIC);
-    for (int i = 0; i < frames; ++i) {
-        BeginFrame();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glow.BeginCapture();
-        glow.EndCapture();
-        glPopAttrib();
-        glow.Composite();
-        glPopAttrib();
-        glfwSwapBuffers(window);
-    }
+    for (int i = 0; i < frames; ++i)
+        ShowFrame(window, glow, nullptr, 0.0f);
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
     printf("bare glow pass: %.2f fps (%d frames, reference composite)\n", bareFps, frames);
@@ -218,17 +221,7 @@ int main(int argc, char** argv)
         double drawNodeCpu[2] = {0.0, 0.0};
         start = Now(CLOCK_MONOTONIC);
         for (int i = 0; i < frames; ++i) {
-            float time = float(i) / 30.0f;
-            BeginFrame();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow.BeginCapture();
-            model.Render(time);
-            glow.EndCapture();
-            glPopAttrib();
-            glow.Composite();
-            glPopAttrib();
-            glfwSwapBuffers(window);
+            ShowFrame(window, glow, &model, float(i) / 30.0f);
 
             // DrawNode alone, on this thread's CPU clock, with the state
             // Render sets around it; drawn outside the shown frame.
@@ -255,18 +248,8 @@ int main(int argc, char** argv)
         for (ModelPath path : paths) {
             SetModelPath(path);
             start = Now(CLOCK_MONOTONIC);
-            for (int i = 0; i < frames; ++i) {
-                BeginFrame();
-                glPushAttrib(GL_ALL_ATTRIB_BITS);
-                glPushAttrib(GL_ALL_ATTRIB_BITS);
-                glow.BeginCapture();
-                model.Render(float(i) / 30.0f);
-                glow.EndCapture();
-                glPopAttrib();
-                glow.Composite();
-                glPopAttrib();
-                glfwSwapBuffers(window);
-            }
+            for (int i = 0; i < frames; ++i)
+                ShowFrame(window, glow, &model, float(i) / 30.0f);
             glFinish();
             printf("%6d faces: %.2f fps (Render inside the glow capture, --models %s)\n", faces,
                    frames / (Now(CLOCK_MONOTONIC) - start), ModelPathName(path));
