@@ -1,6 +1,7 @@
 // Frames per second of a generated model of about 10k, 50k and 100k faces
-// drawn through RyModel3DS::Render inside the glow capture, the CPU time of
-// DrawNode per frame, and the bare glow pass (clear, capture, composite) for
+// drawn through RyModel3DS::Render inside the glow capture, through each
+// model path (--models), the CPU time of DrawNode per frame on each, and the
+// bare glow pass (clear, capture, composite) for
 // comparison. Usage: model_render_bench [frames]   (under xvfb-run)
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -23,6 +24,7 @@
 #include <time.h>
 
 #include "assets/model3ds.h"
+#include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
 
 namespace {
@@ -146,11 +148,23 @@ int FaceCount(Lib3dsFile* file)
     return faces;
 }
 
-void BeginFrame()
+// One shown frame: the model (none for the bare pass) inside the glow
+// capture, then the composite.
+void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float time)
 {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glow.BeginCapture();
+    if (model)
+        model->Render(time);
+    glow.EndCapture();
+    glPopAttrib();
+    glow.Composite();
+    glPopAttrib();
+    glfwSwapBuffers(window);
 }
 
 } // namespace
@@ -180,17 +194,8 @@ int main(int argc, char** argv)
     // show's frames are measured against.
     glow.SetPath(GlowPath::Reference);
     double start = Now(CLOCK_MONOTONIC);
-    for (int i = 0; i < frames; ++i) {
-        BeginFrame();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glow.BeginCapture();
-        glow.EndCapture();
-        glPopAttrib();
-        glow.Composite();
-        glPopAttrib();
-        glfwSwapBuffers(window);
-    }
+    for (int i = 0; i < frames; ++i)
+        ShowFrame(window, glow, nullptr, 0.0f);
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
     printf("bare glow pass: %.2f fps (%d frames, reference composite)\n", bareFps, frames);
@@ -208,63 +213,48 @@ int main(int argc, char** argv)
         RyModel3DS model;
         model.Load(path);
         model.SelectCamera(0);
-        int faces = FaceCount(model.file);
+        int faces = FaceCount(model.File());
 
-        double drawNodeCpu = 0.0;
+        // DrawNode through each path in turn on every frame, so that both
+        // meet the same load on a shared machine.
+        const ModelPath paths[2] = {ModelPath::Reference, ModelPath::Auto};
+        double drawNodeCpu[2] = {0.0, 0.0};
         start = Now(CLOCK_MONOTONIC);
         for (int i = 0; i < frames; ++i) {
-            float time = float(i) / 30.0f;
-            BeginFrame();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow.BeginCapture();
-            model.Render(time);
-            glow.EndCapture();
-            glPopAttrib();
-            glow.Composite();
-            glPopAttrib();
-            glfwSwapBuffers(window);
+            ShowFrame(window, glow, &model, float(i) / 30.0f);
 
             // DrawNode alone, on this thread's CPU clock, with the state
             // Render sets around it; drawn outside the shown frame.
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glFinish();
-            double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
-            for (Lib3dsNode* node = model.file->nodes; node; node = node->next) {
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glEnableClientState(GL_VERTEX_ARRAY);
-                glEnableClientState(GL_NORMAL_ARRAY);
-                model.DrawNode(node);
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                glDisableClientState(GL_VERTEX_ARRAY);
-                glDisableClientState(GL_NORMAL_ARRAY);
+            for (int p = 0; p < 2; ++p) {
+                SetModelPath(paths[p]);
+                glPushAttrib(GL_ALL_ATTRIB_BITS);
+                glFinish();
+                double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+                model.DrawNodes();
+                drawNodeCpu[p] += Now(CLOCK_THREAD_CPUTIME_ID) - cpu;
+                glFinish();
+                glPopAttrib();
             }
-            drawNodeCpu += Now(CLOCK_THREAD_CPUTIME_ID) - cpu;
-            glFinish();
-            glPopAttrib();
+            SetModelPath(ModelPath::Auto);
         }
         // The DrawNode passes are not part of the shown frames' time.
         double elapsed = Now(CLOCK_MONOTONIC) - start;
-        printf("%6d faces: %.2f fps including the DrawNode pass, DrawNode CPU %.2f ms per frame\n", faces,
-               frames / elapsed, 1000.0 * drawNodeCpu / frames);
+        printf("%6d faces: %.2f fps including the DrawNode passes; DrawNode CPU per frame: reference %.2f ms, "
+               "auto %.2f ms (%.1f times less)\n",
+               faces, frames / elapsed, 1000.0 * drawNodeCpu[0] / frames, 1000.0 * drawNodeCpu[1] / frames,
+               drawNodeCpu[0] / drawNodeCpu[1]);
 
-        // Frames alone, without the extra DrawNode pass.
-        start = Now(CLOCK_MONOTONIC);
-        for (int i = 0; i < frames; ++i) {
-            BeginFrame();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow.BeginCapture();
-            model.Render(float(i) / 30.0f);
-            glow.EndCapture();
-            glPopAttrib();
-            glow.Composite();
-            glPopAttrib();
-            glfwSwapBuffers(window);
+        // Frames alone, without the extra DrawNode passes, through each path.
+        for (ModelPath path : paths) {
+            SetModelPath(path);
+            start = Now(CLOCK_MONOTONIC);
+            for (int i = 0; i < frames; ++i)
+                ShowFrame(window, glow, &model, float(i) / 30.0f);
+            glFinish();
+            printf("%6d faces: %.2f fps (Render inside the glow capture, --models %s)\n", faces,
+                   frames / (Now(CLOCK_MONOTONIC) - start), ModelPathName(path));
         }
-        glFinish();
-        printf("%6d faces: %.2f fps (Render inside the glow capture)\n", faces,
-               frames / (Now(CLOCK_MONOTONIC) - start));
+        SetModelPath(ModelPath::Auto);
     }
     glfwTerminate();
     return 0;

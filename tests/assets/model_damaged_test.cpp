@@ -27,7 +27,7 @@ void LoadAndDraw(void*)
     InitImageLibraries();
     RyModel3DS model;
     model.Load("copy.3ds");
-    for (Lib3dsMesh* mesh = model.file->meshes; mesh; mesh = mesh->next) {
+    for (Lib3dsMesh* mesh = model.File()->meshes; mesh; mesh = mesh->next) {
         std::string why;
         if (Lib3dsCanSmooth(*mesh) && !NormalsMatchLib3ds(mesh, &why))
             WriteBytes("normals-differ", std::vector<unsigned char>(why.begin(), why.end()));
