@@ -15,6 +15,7 @@
 
 #include "scenes/scene_common.h"
 #include "support/test_support.h"
+#include "timeline/sync_file.h"
 
 double fakeNow = 0.0;
 float fakeLevel = 0.0f;
@@ -111,16 +112,12 @@ void WriteShowData(const FixtureImages& images, bool cameraNodes)
 
 void WriteSyncFile(const std::vector<std::string>& names)
 {
-    std::vector<unsigned char> bytes(4 + 68 * names.size(), 0);
-    uint32_t count = uint32_t(names.size());
-    memcpy(bytes.data(), &count, 4);
+    std::vector<SyncPoint> points(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        unsigned char* record = bytes.data() + 4 + 68 * i;
-        memcpy(record, names[i].c_str(), std::min<size_t>(names[i].size(), 63));
-        uint32_t offset = uint32_t(44100 * (i + 1));
-        memcpy(record + 64, &offset, 4);
+        snprintf(points[i].name, sizeof points[i].name, "%s", names[i].c_str());
+        points[i].offset = uint32_t(44100 * (i + 1));
     }
-    WriteBytes("data/syncpoints.rys", bytes);
+    WriteBytes("data/syncpoints.rys", EncodeSyncFile(points));
 }
 
 std::vector<GLfloat>& FeedbackBuffer()
