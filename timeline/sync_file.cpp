@@ -1,5 +1,6 @@
 #include "timeline/sync_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,18 @@ void DecodeRecord(const unsigned char* rec, SyncPoint* point)
 {
     std::memcpy(point->name, rec, kSyncNameBytes);
     point->offset = GetLe32(rec + kSyncNameBytes);
+}
+
+// Puts the records in the order the music fires them: by offset, records
+// with equal offsets keeping their file order. Returns true when the order
+// changed.
+bool OrderSyncPoints(SyncPoint* points, uint32_t count)
+{
+    auto earlier = [](const SyncPoint& a, const SyncPoint& b) { return a.offset < b.offset; };
+    if (std::is_sorted(points, points + count, earlier))
+        return false;
+    std::stable_sort(points, points + count, earlier);
+    return true;
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,21 +28,10 @@ enum class SyncFileStatus {
     TooMany,     // the count is over kMaxSyncPoints
 };
 
-// Puts the records in the order the music fires them: by offset, records
-// with equal offsets keeping their file order. Returns true when the order
-// changed. Header-only so the data tool orders exactly as the program does.
-inline bool OrderSyncPoints(SyncPoint* points, uint32_t count)
-{
-    auto earlier = [](const SyncPoint& a, const SyncPoint& b) { return a.offset < b.offset; };
-    if (std::is_sorted(points, points + count, earlier))
-        return false;
-    std::stable_sort(points, points + count, earlier);
-    return true;
-}
-
 // Reads the count and the records into points (room for kMaxSyncPoints),
-// ordered by OrderSyncPoints: the controller takes the n-th fired point as
-// the n-th record, so the records must follow the firing order.
+// ordered as the music fires them (by offset, equal offsets in file order):
+// the controller takes the n-th fired point as the n-th record, so the
+// records must follow the firing order.
 // Every name is cut to its first 63 characters, so a record without a NUL
 // can never be read past its end. On failure count is 0.
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count);
@@ -60,8 +48,8 @@ std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points);
 // (when musicFrames is not 0) every offset lies inside the music. On failure
 // returns false and sets error to "FILE: record N: fault" (N counts in file
 // order) or "FILE: fault". The points come back in the order the program
-// plays them (OrderSyncPoints); when that is not the file's order and
-// warning is given, warning says so, else it is left empty.
+// plays them, as ReadSyncFile orders them; when that is not the file's order
+// and warning is given, warning says so, else it is left empty.
 bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
                     uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
                     std::string* warning = nullptr);

@@ -615,11 +615,6 @@ void Scene07(Builder& b, int L)
 
 } // namespace
 
-int SceneLastFrame(int index)
-{
-    return (index >= 0 && index < 8) ? kLastFrame[index] : 0;
-}
-
 bool WriteScene3ds(int index, const std::string& dir, std::string* error)
 {
     if (index < 0 || index > 7) {
