@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 void SetName(char* target, size_t size, const char* name)
 {
     std::snprintf(target, size, "%s", name);
@@ -204,7 +206,7 @@ FixtureMesh FixtureFan(const char* name, int segments, float height)
     mesh.name = name;
     mesh.points.push_back({0, -height, 0});
     for (int i = 0; i < segments; ++i) {
-        double a = 2.0 * M_PI * i / segments;
+        double a = 2.0 * kPi * i / segments;
         mesh.points.push_back({float(std::cos(a)), 0, float(std::sin(a))});
     }
     for (int i = 0; i < segments; ++i) {

@@ -105,6 +105,11 @@ TEST(SyncFile, ReaderTable)
          SyncFileStatus::Truncated, 0, {}, {}},
         {"count 4097 is refused, not read into 4096 slots", oversized, false, SyncFileStatus::TooMany,
          0, {}, {}},
+        // Both fields are four bytes, low first: the high byte is not dropped.
+        {"a count with its high byte set is refused", Join({Count(0x01000001), Record("a", 1)}), false,
+         SyncFileStatus::TooMany, 0, {}, {}},
+        {"an offset uses all four bytes", Join({Count(1), Record("far", 0xA1B2C3D4u)}), false,
+         SyncFileStatus::Ok, 1, {"far"}, {0xA1B2C3D4u}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
