@@ -20,6 +20,13 @@ void SetName(char* target, size_t size, const char* name)
 
 } // namespace
 
+void SetFixtureVec(Lib3dsVector out, FixtureVec v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
 Lib3dsFile* NewFixtureFile(int segmentTo)
 {
     Lib3dsFile* file = lib3ds_file_new();
@@ -34,9 +41,7 @@ void SetFixtureKey(Lib3dsLin3Track* track, int frame, FixtureVec value)
     lib3ds_lin3_track_remove(track, frame);
     Lib3dsLin3Key* key = lib3ds_lin3_key_new();
     key->tcb.frame = frame;
-    key->value[0] = value.x;
-    key->value[1] = value.y;
-    key->value[2] = value.z;
+    SetFixtureVec(key->value, value);
     lib3ds_lin3_track_insert(track, key);
 }
 
@@ -54,9 +59,7 @@ void SetFixtureKey(Lib3dsQuatTrack* track, int frame, FixtureVec axis, float ang
     lib3ds_quat_track_remove(track, frame);
     Lib3dsQuatKey* key = lib3ds_quat_key_new();
     key->tcb.frame = frame;
-    key->axis[0] = axis.x;
-    key->axis[1] = axis.y;
-    key->axis[2] = axis.z;
+    SetFixtureVec(key->axis, axis);
     key->angle = angle;
     lib3ds_quat_track_insert(track, key);
 }
@@ -73,12 +76,8 @@ Lib3dsNode* AddFixtureCamera(Lib3dsFile* file, const char* name, FixtureVec posi
                              bool withNodes, int nodeId)
 {
     Lib3dsCamera* camera = lib3ds_camera_new(name);
-    camera->position[0] = position.x;
-    camera->position[1] = position.y;
-    camera->position[2] = position.z;
-    camera->target[0] = target.x;
-    camera->target[1] = target.y;
-    camera->target[2] = target.z;
+    SetFixtureVec(camera->position, position);
+    SetFixtureVec(camera->target, target);
     camera->fov = fov;
     camera->roll = 0.0f;
     lib3ds_file_insert_camera(file, camera);
@@ -124,11 +123,8 @@ Lib3dsMesh* AddFixtureMesh(Lib3dsFile* file, const FixtureMesh& shape)
     Lib3dsMesh* mesh = lib3ds_mesh_new(shape.name.c_str());
     lib3ds_matrix_identity(mesh->matrix);
     lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(shape.points.size()));
-    for (size_t i = 0; i < shape.points.size(); ++i) {
-        mesh->pointL[i].pos[0] = shape.points[i].x;
-        mesh->pointL[i].pos[1] = shape.points[i].y;
-        mesh->pointL[i].pos[2] = shape.points[i].z;
-    }
+    for (size_t i = 0; i < shape.points.size(); ++i)
+        SetFixtureVec(mesh->pointL[i].pos, shape.points[i]);
     if (!shape.texels.empty()) {
         lib3ds_mesh_new_texel_list(mesh, static_cast<Lib3dsDword>(shape.texels.size()));
         for (size_t i = 0; i < shape.texels.size(); ++i) {
@@ -165,16 +161,12 @@ Lib3dsLight* AddFixtureLight(Lib3dsFile* file, const char* name, FixtureVec posi
                              FixtureVec spotTarget)
 {
     Lib3dsLight* light = lib3ds_light_new(name);
-    light->position[0] = position.x;
-    light->position[1] = position.y;
-    light->position[2] = position.z;
+    SetFixtureVec(light->position, position);
     light->color[0] = color.r;
     light->color[1] = color.g;
     light->color[2] = color.b;
     light->spot_light = spot ? LIB3DS_TRUE : LIB3DS_FALSE;
-    light->spot[0] = spotTarget.x;
-    light->spot[1] = spotTarget.y;
-    light->spot[2] = spotTarget.z;
+    SetFixtureVec(light->spot, spotTarget);
     light->hot_spot = 30.0f;
     light->fall_off = 40.0f;
     lib3ds_file_insert_light(file, light);

@@ -20,6 +20,9 @@ struct FixtureRgb {
     float r, g, b;
 };
 
+// Copies v into a lib3ds vector.
+void SetFixtureVec(Lib3dsVector out, FixtureVec v);
+
 // A new empty file whose keyframer segment ends at segmentTo.
 Lib3dsFile* NewFixtureFile(int segmentTo = 100);
 

@@ -234,12 +234,8 @@ public:
     void Camera(const char* name, V3 pos, V3 target, float fov)
     {
         Lib3dsCamera* c = lib3ds_camera_new(name);
-        c->position[0] = pos.x;
-        c->position[1] = pos.y;
-        c->position[2] = pos.z;
-        c->target[0] = target.x;
-        c->target[1] = target.y;
-        c->target[2] = target.z;
+        SetFixtureVec(c->position, pos);
+        SetFixtureVec(c->target, target);
         c->fov = fov;
         c->roll = 0;
         c->near_range = 1;
