@@ -422,14 +422,6 @@ signed char FSOUND_SetPan(int channel, int pan)
     return 1;
 }
 
-signed char FSOUND_SetPaused(int channel, signed char paused)
-{
-    if (channel < 0 || channel >= kMaxChannels)
-        return 0;
-    layer.channels[channel].paused.store(paused != 0);
-    return 1;
-}
-
 signed char FSOUND_GetCurrentLevels(int channel, float* left, float* right)
 {
     if (channel < 0 || channel >= kMaxChannels)
@@ -514,13 +506,6 @@ unsigned FSOUND_Stream_GetPosition(FSOUND_STREAM* stream)
     if (!ValidStream(stream))
         return 0;
     return unsigned(stream->position.load(std::memory_order_acquire));
-}
-
-unsigned FSOUND_Stream_GetLengthSamples(FSOUND_STREAM* stream)
-{
-    if (!ValidStream(stream))
-        return 0;
-    return unsigned(stream->mixer.LengthFrames());
 }
 
 int FSOUND_Stream_GetSampleRate(FSOUND_STREAM* stream)
