@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "assets/check3ds.h"
-#include "assets/model3ds_normals.h"
+#include "assets/model_draw_path.h"
+#include "assets/model_mesh.h"
 #include "assets/model_paths.h"
 #include "assets/texture.h"
 #include "core/log.h"
@@ -69,30 +70,6 @@ unsigned LoadMaterialMaps(const Lib3dsMaterial& material, const char* directory,
     return flags;
 }
 
-// A face naming a point past the point list would make the normals and the
-// arrays read and write out of bounds: such faces are left out of sound,
-// which then points at kept. The common case, where every face is sound,
-// leaves sound as the mesh it was copied from.
-void KeepSoundFaces(const Lib3dsMesh& mesh, Lib3dsMesh* sound, std::vector<Lib3dsFace>* kept)
-{
-    const unsigned pointCount = mesh.points;
-    const unsigned faceCount = mesh.faces;
-    bool allSound = true;
-    for (unsigned f = 0; f < faceCount && allSound; ++f) {
-        const Lib3dsWord* p = mesh.faceL[f].points;
-        allSound = p[0] < pointCount && p[1] < pointCount && p[2] < pointCount;
-    }
-    if (allSound)
-        return;
-    for (unsigned f = 0; f < faceCount; ++f) {
-        const Lib3dsWord* p = mesh.faceL[f].points;
-        if (p[0] < pointCount && p[1] < pointCount && p[2] < pointCount)
-            kept->push_back(mesh.faceL[f]);
-    }
-    sound->faceL = kept->empty() ? nullptr : kept->data();
-    sound->faces = static_cast<Lib3dsDword>(kept->size());
-}
-
 // Binds the maps a material's slots hold, each on its own unit.
 void BindMaterialMaps(RyDevILTexture* textures, unsigned slot)
 {
@@ -113,18 +90,13 @@ void BindMaterialMaps(RyDevILTexture* textures, unsigned slot)
     }
 }
 
-// Material scan over every face of the mesh, the unsound ones too: state is
-// set only where the material changes; nothing is drawn until the scan is
-// over, so the last change is what the whole mesh is drawn with.
-void ApplyFaceMaterials(const Lib3dsMesh& mesh, Lib3dsFile* file, RyDevILTexture* textures, int textureCount)
+// Replays the face scan's material changes: state is set only where the
+// material changes from one face to the next; nothing is drawn until the
+// scan is over, so the last change is what the whole mesh is drawn with.
+void ApplyMaterialChanges(const std::vector<Lib3dsMaterial*>& changes, RyDevILTexture* textures,
+                          int textureCount)
 {
-    bool havePrevious = false;
-    Lib3dsMaterial* previous = nullptr;
-    for (unsigned f = 0; f < mesh.faces; ++f) {
-        const Lib3dsFace& face = mesh.faceL[f];
-        Lib3dsMaterial* material = face.material[0] ? lib3ds_file_material_by_name(file, face.material) : nullptr;
-        if (havePrevious && material == previous)
-            continue;
+    for (const Lib3dsMaterial* material : changes) {
         glEnable(GL_COLOR_MATERIAL);
         if (material) {
             glMaterialfv(GL_FRONT, GL_AMBIENT, material->ambient);
@@ -141,57 +113,6 @@ void ApplyFaceMaterials(const Lib3dsMesh& mesh, Lib3dsFile* file, RyDevILTexture
             glMaterialfv(GL_FRONT, GL_DIFFUSE, kPlainDiffuse);
             glMaterialfv(GL_FRONT, GL_SPECULAR, kPlainSpecular);
         }
-        previous = material;
-        havePrevious = true;
-    }
-}
-
-// The client arrays of one mesh; they live until its draw call is done.
-struct MeshArrays {
-    std::vector<GLfloat> texcoords;
-    std::vector<GLfloat> positions;
-    std::vector<GLfloat> normals;
-    std::vector<GLushort> indices;
-};
-
-// One shared vertex per point: a point's normal and texel are those of the
-// last sound face corner naming it. The arrays are sized by the mesh's own
-// face count and never shorter than the point list.
-void FillMeshArrays(const Lib3dsMesh& mesh, const Lib3dsMesh& sound, const std::vector<Lib3dsVector>& faceNormals,
-                    MeshArrays* arrays)
-{
-    const unsigned pointCount = mesh.points;
-    const unsigned drawnFaces = sound.faces;
-    const Lib3dsFace* faces = sound.faceL;
-    size_t vertexCount = std::max<size_t>(3 * static_cast<size_t>(mesh.faces), pointCount);
-    arrays->texcoords.assign(2 * vertexCount, 0.0f);
-    arrays->positions.assign(3 * vertexCount, 0.0f);
-    arrays->normals.assign(3 * vertexCount, 0.0f);
-    arrays->indices.assign(3 * static_cast<size_t>(drawnFaces), 0);
-    GLfloat* texcoords = arrays->texcoords.data();
-    GLfloat* positions = arrays->positions.data();
-    GLfloat* normals = arrays->normals.data();
-
-    // Points past a short texel list keep (0, 0).
-    const unsigned texelCount = mesh.texelL ? mesh.texels : 0;
-    for (unsigned f = 0; f < drawnFaces; ++f) {
-        for (unsigned c = 0; c < 3; ++c) {
-            unsigned p = faces[f].points[c];
-            arrays->indices[3 * f + c] = static_cast<GLushort>(p);
-            const Lib3dsVector& n = faceNormals[3 * f + c];
-            normals[3 * p] = n[0];
-            normals[3 * p + 1] = n[1];
-            normals[3 * p + 2] = n[2];
-            if (p < texelCount) {
-                texcoords[2 * p] = mesh.texelL[p][0];
-                texcoords[2 * p + 1] = mesh.texelL[p][1];
-            }
-        }
-    }
-    for (unsigned p = 0; p < pointCount; ++p) {
-        positions[3 * p] = mesh.pointL[p].pos[0];
-        positions[3 * p + 1] = mesh.pointL[p].pos[1];
-        positions[3 * p + 2] = mesh.pointL[p].pos[2];
     }
 }
 
@@ -242,7 +163,31 @@ void DisableTexcoordArrays(unsigned mapFlags)
     glClientActiveTextureARB(GL_TEXTURE0);
 }
 
+// The mesh's materials in face order, then its arrays and one draw call.
+void DrawMesh(const MeshArrays& arrays, const std::vector<Lib3dsMaterial*>& materials, RyDevILTexture* textures,
+              int textureCount, unsigned mapFlags)
+{
+    ApplyMaterialChanges(materials, textures, textureCount);
+    EnableTexcoordArrays(mapFlags, arrays.texcoords.data());
+    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
+    glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indices.size()), GL_UNSIGNED_SHORT,
+                   arrays.indices.data());
+    DisableTexcoordArrays(mapFlags);
+}
+
 } // namespace
+
+// A mesh as the fast path draws it: its arrays, material changes and the
+// inverse of its matrix, worked out once when the model loads. The vertex
+// arrays end at the last point, the only ones the indices name. Client
+// arrays in memory: on the software renderer the draw call's own vertex
+// work is the cost left, and buffer objects measured no faster.
+struct RyModel3DS::BuiltMesh {
+    MeshArrays arrays;
+    std::vector<Lib3dsMaterial*> materials;
+    Lib3dsMatrix inverse;
+};
 
 RyModel3DS::RyModel3DS()
     : cameraName(nullptr), file(nullptr), frame(0.0f), aspect(16.0f / 9.0f), lastTime(0.0f),
@@ -276,6 +221,7 @@ LoadFailure RyModel3DS::Load(const char* path)
     textures = nullptr;
     textureCount = 0;
     mapFlags = 0;
+    builtMeshes.clear();
 
     // lib3ds trusts every count and index in the file; a damaged file would
     // crash or hang inside it, so it only sees files the chunk walk accepts.
@@ -311,9 +257,27 @@ LoadFailure RyModel3DS::Load(const char* path)
         mapFlags |= LoadMaterialMaps(*material, directory, &textures[3 * index]);
         material->user.d = static_cast<uint16_t>(index);
     }
+    BuildMeshes();
 
     lib3ds_file_eval(file, frame);
     return LoadFailure::None();
+}
+
+void RyModel3DS::BuildMeshes()
+{
+    Lib3dsDword index = 0;
+    for (Lib3dsMesh* mesh = file->meshes; mesh; mesh = mesh->next, ++index) {
+        builtMeshes.emplace_back();
+        BuiltMesh& built = builtMeshes.back();
+        BuildMeshArrays(*mesh, &built.arrays);
+        built.arrays.texcoords.resize(2 * size_t(mesh->points));
+        built.arrays.positions.resize(3 * size_t(mesh->points));
+        built.arrays.normals.resize(3 * size_t(mesh->points));
+        built.materials = MaterialChanges(*mesh, file);
+        lib3ds_matrix_copy(built.inverse, mesh->matrix);
+        lib3ds_matrix_inv(built.inverse);
+        mesh->user.d = index;
+    }
 }
 
 void RyModel3DS::SelectCamera(int index)
@@ -349,29 +313,20 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
         return;
     }
 
-    Lib3dsMatrix inverse;
-    lib3ds_matrix_copy(inverse, mesh->matrix);
-    lib3ds_matrix_inv(inverse);
-    glMultMatrixf(&inverse[0][0]);
-
-    Lib3dsMesh sound = *mesh;
-    std::vector<Lib3dsFace> soundFaces;
-    KeepSoundFaces(*mesh, &sound, &soundFaces);
-
-    std::vector<Lib3dsVector> faceNormals(3 * static_cast<size_t>(sound.faces));
-    CalculateSmoothedNormals(sound, faceNormals.data());
-
-    ApplyFaceMaterials(*mesh, file, textures, textureCount);
-
-    MeshArrays arrays;
-    FillMeshArrays(*mesh, sound, faceNormals, &arrays);
-
-    EnableTexcoordArrays(mapFlags, arrays.texcoords.data());
-    glVertexPointer(3, GL_FLOAT, 0, arrays.positions.data());
-    glNormalPointer(GL_FLOAT, 0, arrays.normals.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(arrays.indices.size()), GL_UNSIGNED_SHORT,
-                   arrays.indices.data());
-    DisableTexcoordArrays(mapFlags);
+    if (CurrentModelPath() == ModelPath::Reference || mesh->user.d >= builtMeshes.size()) {
+        // Everything from the 3DS data, again on every frame.
+        Lib3dsMatrix inverse;
+        lib3ds_matrix_copy(inverse, mesh->matrix);
+        lib3ds_matrix_inv(inverse);
+        glMultMatrixf(&inverse[0][0]);
+        MeshArrays arrays;
+        BuildMeshArrays(*mesh, &arrays);
+        DrawMesh(arrays, MaterialChanges(*mesh, file), textures, textureCount, mapFlags);
+    } else {
+        const BuiltMesh& built = builtMeshes[mesh->user.d];
+        glMultMatrixf(&built.inverse[0][0]);
+        DrawMesh(built.arrays, built.materials, textures, textureCount, mapFlags);
+    }
 
     glPopMatrix();
 }
@@ -419,6 +374,17 @@ void RyModel3DS::Render(float time)
                          cameraNode->data.camera.roll);
     glMultMatrixf(&viewMatrix[0][0]);
 
+    DrawNodes();
+
+    // The clock moves after drawing: each call shows the pose the previous
+    // call evaluated.
+    StepClock(time);
+}
+
+void RyModel3DS::DrawNodes()
+{
+    if (!file)
+        return;
     for (Lib3dsNode* node = file->nodes; node; node = node->next) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -428,10 +394,6 @@ void RyModel3DS::Render(float time)
         glDisableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
     }
-
-    // The clock moves after drawing: each call shows the pose the previous
-    // call evaluated.
-    StepClock(time);
 }
 
 void RyModel3DS::AdvanceClock(float time)
@@ -466,4 +428,9 @@ void RyModel3DS::StepClock(float time)
     lastTime = time;
     frame = StepModelClock(frame, dt, framesPerSecond, startFrame, endFrame);
     lib3ds_file_eval(file, frame);
+}
+
+const RyDevILTexture& RyModel3DS::Texture(int slot) const
+{
+    return textures[slot];
 }

@@ -2,13 +2,13 @@
 
 #include <lib3ds/types.h>
 
+#include <vector>
+
 #include "core/log.h"
 
 class RyDevILTexture;
 
 // A 3DS scene with its cameras, lights, materials and keyframe animation.
-// The fields are public so that tests can observe the loader and the clock;
-// nothing else in the engine touches them.
 class RyModel3DS {
 public:
     RyModel3DS();
@@ -17,8 +17,9 @@ public:
     RyModel3DS(const RyModel3DS&) = delete;
     RyModel3DS& operator=(const RyModel3DS&) = delete;
 
-    // Reads the file and its material maps. A failure is returned for the
-    // show to end with; the model is then empty.
+    // Reads the file and its material maps, and builds every mesh's drawing
+    // arrays. A failure is returned for the show to end with; the model is
+    // then empty.
     LoadFailure Load(const char* path);
     // Looks through camera number index of the file's list; an index past the
     // last camera keeps the current one.
@@ -32,8 +33,40 @@ public:
     // Puts the clock back where loading and the first render at time 0
     // left it, for a show that starts over.
     void RewindClock();
-    // Draws one keyframer node and its descendants (used by Render).
+    // Draws every keyframer node at its current pose, as Render does after
+    // setting up the camera and lights, through the path CurrentModelPath()
+    // names (model_draw_path.h).
+    void DrawNodes();
+
+    // The loaded file (nullptr before Load). The fast path's arrays are
+    // built from its meshes as it loads: later changes to them reach only
+    // the reference path.
+    Lib3dsFile* File() const { return file; }
+    const char* CameraName() const { return cameraName; }
+    float Frame() const { return frame; }
+    // The time of the last Render or AdvanceClock that moved the clock.
+    float LastTime() const { return lastTime; }
+    int EndFrame() const { return endFrame; }
+    // Which kinds of map any material names (the k...Map bits).
+    unsigned MapFlags() const { return mapFlags; }
+    // Three slots per material, in material order: diffuse, reflection, opacity.
+    int TextureCount() const { return textureCount; }
+    const RyDevILTexture& Texture(int slot) const;
+
+    static const unsigned kOpacityMap = 0x001;
+    static const unsigned kDiffuseMap = 0x010;
+    static const unsigned kReflectionMap = 0x100;
+
+private:
+    struct BuiltMesh;
+
+    // Draws one keyframer node and its descendants.
     void DrawNode(Lib3dsNode* node);
+    // The selected camera's keyframer nodes; false when either is missing
+    // (the clock then stands still).
+    bool FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode);
+    void StepClock(float time);
+    void BuildMeshes();
 
     Lib3dsMatrix viewMatrix;
     const char* cameraName;
@@ -47,14 +80,6 @@ public:
     RyDevILTexture* textures;  // three per material: diffuse, reflection, opacity
     int textureCount;
     unsigned mapFlags;
-
-    static const unsigned kOpacityMap = 0x001;
-    static const unsigned kDiffuseMap = 0x010;
-    static const unsigned kReflectionMap = 0x100;
-
-private:
-    // The selected camera's keyframer nodes; false when either is missing
-    // (the clock then stands still).
-    bool FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode);
-    void StepClock(float time);
+    // One per mesh of the file, in list order; a mesh's user value is its index.
+    std::vector<BuiltMesh> builtMeshes;
 };

@@ -29,7 +29,6 @@ public:
     int SampleRate() const { return decoder.SampleRate(); }
     int Channels() const { return decoder.Channels(); }
     uint64_t LengthFrames() const { return decoder.LengthFrames(); }
-    int OutputRate() const { return outputRate; }
 
     // Restarts rendering at a stream frame. Sync points before it will not fire.
     bool SeekFrame(uint64_t frame);
@@ -37,7 +36,6 @@ public:
 
     // Copies the name. Kept in offset order; equal offsets in the order added.
     void AddSyncPoint(uint32_t offset, const char* name);
-    size_t SyncPointCount() const { return syncs.size(); }
     // Forgets every sync point (a timeline read again). Their names stay
     // allocated until the mixer goes, since a report may be on its way.
     void ClearSyncPoints();

@@ -1,7 +1,6 @@
 # Sync-point timing of the audio layer on the fallback output.
-pkg_check_modules(BENCH_OGG REQUIRED IMPORTED_TARGET ogg)
 add_executable(audio_sync_bench
   ${CMAKE_CURRENT_LIST_DIR}/audio_sync.cpp
   ${PROJECT_SOURCE_DIR}/tests/audio/ogg_fixture.cpp)
 target_include_directories(audio_sync_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
-target_link_libraries(audio_sync_bench PRIVATE vorlix_engine PkgConfig::BENCH_OGG)
+target_link_libraries(audio_sync_bench PRIVATE vorlix_engine vorlix_datalib)

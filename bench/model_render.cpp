@@ -1,6 +1,7 @@
 // Frames per second of a generated model of about 10k, 50k and 100k faces
-// drawn through RyModel3DS::Render inside the glow capture, the CPU time of
-// DrawNode per frame, and the bare glow pass (clear, capture, composite) for
+// drawn through RyModel3DS::Render inside the glow capture, through each
+// model path (--models), the CPU time of DrawNode per frame on each, and the
+// bare glow pass (clear, capture, composite) for
 // comparison. Usage: model_render_bench [frames]   (under xvfb-run)
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -8,13 +9,9 @@
 #include <IL/ilu.h>
 #define ILUT_USE_OPENGL
 #include <IL/ilut.h>
-#include <lib3ds/camera.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
-#include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
-#include <lib3ds/node.h>
-#include <lib3ds/tracks.h>
 
 #include <cstdio>
 #include <initializer_list>
@@ -23,7 +20,9 @@
 #include <time.h>
 
 #include "assets/model3ds.h"
+#include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
+#include "tools/fixture3ds.h"
 
 namespace {
 
@@ -34,54 +33,15 @@ double Now(clockid_t clock)
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void Lin3Key(Lib3dsLin3Track* track, float x, float y, float z)
-{
-    Lib3dsLin3Key* key = lib3ds_lin3_key_new();
-    key->value[0] = x;
-    key->value[1] = y;
-    key->value[2] = z;
-    lib3ds_lin3_track_insert(track, key);
-}
-
-void Lin1Key(Lib3dsLin1Track* track, float value)
-{
-    Lib3dsLin1Key* key = lib3ds_lin1_key_new();
-    key->value = value;
-    lib3ds_lin1_track_insert(track, key);
-}
-
 // A wavy sheet split into meshes of at most 40,000 faces (16-bit points),
 // two materials alternating by row, seen by an animated camera.
 bool WriteModel(const char* path, int targetFaces)
 {
-    Lib3dsFile* file = lib3ds_file_new();
-    file->segment_to = 100;
-    file->frames = 101;
+    Lib3dsFile* file = NewFixtureFile(100);
     const char* materials[2] = {"M0", "M1"};
-    for (int m = 0; m < 2; ++m) {
-        Lib3dsMaterial* material = lib3ds_material_new();
-        strcpy(material->name, materials[m]);
-        for (int i = 0; i < 3; ++i)
-            material->specular[i] = 0.5f;
-        material->shininess = 0.3f;
-        lib3ds_file_insert_material(file, material);
-    }
-    Lib3dsCamera* camera = lib3ds_camera_new("Cam");
-    lib3ds_file_insert_camera(file, camera);
-    Lib3dsNode* cameraNode = lib3ds_node_new_camera();
-    strcpy(cameraNode->name, "Cam");
-    cameraNode->node_id = 60000;
-    cameraNode->parent_id = LIB3DS_NO_PARENT;
-    Lin3Key(&cameraNode->data.camera.pos_track, 0, -60, 40);
-    Lin1Key(&cameraNode->data.camera.fov_track, 60);
-    Lin1Key(&cameraNode->data.camera.roll_track, 0);
-    lib3ds_file_insert_node(file, cameraNode);
-    Lib3dsNode* targetNode = lib3ds_node_new_target();
-    strcpy(targetNode->name, "Cam");
-    targetNode->node_id = 60001;
-    targetNode->parent_id = LIB3DS_NO_PARENT;
-    Lin3Key(&targetNode->data.target.pos_track, 0, 0, 0);
-    lib3ds_file_insert_node(file, targetNode);
+    for (const char* name : materials)
+        AddFixtureMaterial(file, name, nullptr, nullptr, nullptr)->shininess = 0.3f;
+    AddFixtureCamera(file, "Cam", {0, -60, 40}, {0, 0, 0}, 60.0f, true, 60000);
 
     const int kMeshFaces = 40000;
     int meshes = (targetFaces + kMeshFaces - 1) / kMeshFaces;
@@ -91,51 +51,28 @@ bool WriteModel(const char* path, int targetFaces)
         int rows = faces / (2 * columns);
         char name[16];
         snprintf(name, sizeof name, "Sheet%d", k);
-        Lib3dsMesh* mesh = lib3ds_mesh_new(name);
-        lib3ds_matrix_identity(mesh->matrix);
-        lib3ds_mesh_new_point_list(mesh, (rows + 1) * (columns + 1));
-        lib3ds_mesh_new_texel_list(mesh, (rows + 1) * (columns + 1));
+        FixtureMesh sheet;
+        sheet.name = name;
         for (int r = 0; r <= rows; ++r) {
             for (int c = 0; c <= columns; ++c) {
-                int p = r * (columns + 1) + c;
                 float x = -50.0f + 100.0f * c / columns;
                 float y = -50.0f + 100.0f * (r + k * rows) / (rows * meshes);
-                mesh->pointL[p].pos[0] = x;
-                mesh->pointL[p].pos[1] = y;
-                mesh->pointL[p].pos[2] = 2.0f * __builtin_sinf(x * 0.3f) * __builtin_cosf(y * 0.2f);
-                mesh->texelL[p][0] = float(c) / columns;
-                mesh->texelL[p][1] = float(r) / rows;
+                sheet.points.push_back({x, y, 2.0f * __builtin_sinf(x * 0.3f) * __builtin_cosf(y * 0.2f)});
+                sheet.texels.push_back({float(c) / columns, float(r) / rows});
             }
         }
-        lib3ds_mesh_new_face_list(mesh, rows * columns * 2);
-        int f = 0;
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < columns; ++c) {
-                Lib3dsWord a = Lib3dsWord(r * (columns + 1) + c), b = Lib3dsWord(a + 1);
-                Lib3dsWord d = Lib3dsWord(a + columns + 1), e = Lib3dsWord(d + 1);
-                Lib3dsWord corners[2][3] = {{a, b, e}, {a, e, d}};
-                for (int t = 0; t < 2; ++t, ++f) {
-                    memcpy(mesh->faceL[f].points, corners[t], sizeof corners[t]);
-                    mesh->faceL[f].smoothing = 1;
-                    strcpy(mesh->faceL[f].material, materials[r & 1]);
-                }
+                unsigned a = unsigned(r * (columns + 1) + c), b = a + 1;
+                unsigned d = a + unsigned(columns) + 1, e = d + 1;
+                sheet.faces.insert(sheet.faces.end(), {a, b, e, a, e, d});
+                sheet.faceMaterials.insert(sheet.faceMaterials.end(), 2, materials[r & 1]);
             }
         }
-        lib3ds_file_insert_mesh(file, mesh);
-        Lib3dsNode* node = lib3ds_node_new_object();
-        strcpy(node->name, name);
-        node->node_id = Lib3dsWord(k);
-        node->parent_id = LIB3DS_NO_PARENT;
-        Lin3Key(&node->data.object.pos_track, 0, 0, 0);
-        Lin3Key(&node->data.object.scl_track, 1, 1, 1);
-        Lib3dsQuatKey* rotation = lib3ds_quat_key_new();
-        rotation->axis[2] = 1.0f;
-        lib3ds_quat_track_insert(&node->data.object.rot_track, rotation);
-        lib3ds_file_insert_node(file, node);
+        AddFixtureMesh(file, sheet);
+        AddFixtureObjectNode(file, name, k);
     }
-    bool saved = lib3ds_file_save(file, path);
-    lib3ds_file_free(file);
-    return saved;
+    return SaveFixture(file, path);
 }
 
 int FaceCount(Lib3dsFile* file)
@@ -146,11 +83,23 @@ int FaceCount(Lib3dsFile* file)
     return faces;
 }
 
-void BeginFrame()
+// One shown frame: the model (none for the bare pass) inside the glow
+// capture, then the composite.
+void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float time)
 {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glow.BeginCapture();
+    if (model)
+        model->Render(time);
+    glow.EndCapture();
+    glPopAttrib();
+    glow.Composite();
+    glPopAttrib();
+    glfwSwapBuffers(window);
 }
 
 } // namespace
@@ -180,17 +129,8 @@ int main(int argc, char** argv)
     // show's frames are measured against.
     glow.SetPath(GlowPath::Reference);
     double start = Now(CLOCK_MONOTONIC);
-    for (int i = 0; i < frames; ++i) {
-        BeginFrame();
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glow.BeginCapture();
-        glow.EndCapture();
-        glPopAttrib();
-        glow.Composite();
-        glPopAttrib();
-        glfwSwapBuffers(window);
-    }
+    for (int i = 0; i < frames; ++i)
+        ShowFrame(window, glow, nullptr, 0.0f);
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
     printf("bare glow pass: %.2f fps (%d frames, reference composite)\n", bareFps, frames);
@@ -208,63 +148,48 @@ int main(int argc, char** argv)
         RyModel3DS model;
         model.Load(path);
         model.SelectCamera(0);
-        int faces = FaceCount(model.file);
+        int faces = FaceCount(model.File());
 
-        double drawNodeCpu = 0.0;
+        // DrawNode through each path in turn on every frame, so that both
+        // meet the same load on a shared machine.
+        const ModelPath paths[2] = {ModelPath::Reference, ModelPath::Auto};
+        double drawNodeCpu[2] = {0.0, 0.0};
         start = Now(CLOCK_MONOTONIC);
         for (int i = 0; i < frames; ++i) {
-            float time = float(i) / 30.0f;
-            BeginFrame();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow.BeginCapture();
-            model.Render(time);
-            glow.EndCapture();
-            glPopAttrib();
-            glow.Composite();
-            glPopAttrib();
-            glfwSwapBuffers(window);
+            ShowFrame(window, glow, &model, float(i) / 30.0f);
 
             // DrawNode alone, on this thread's CPU clock, with the state
             // Render sets around it; drawn outside the shown frame.
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glFinish();
-            double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
-            for (Lib3dsNode* node = model.file->nodes; node; node = node->next) {
-                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glEnableClientState(GL_VERTEX_ARRAY);
-                glEnableClientState(GL_NORMAL_ARRAY);
-                model.DrawNode(node);
-                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-                glDisableClientState(GL_VERTEX_ARRAY);
-                glDisableClientState(GL_NORMAL_ARRAY);
+            for (int p = 0; p < 2; ++p) {
+                SetModelPath(paths[p]);
+                glPushAttrib(GL_ALL_ATTRIB_BITS);
+                glFinish();
+                double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+                model.DrawNodes();
+                drawNodeCpu[p] += Now(CLOCK_THREAD_CPUTIME_ID) - cpu;
+                glFinish();
+                glPopAttrib();
             }
-            drawNodeCpu += Now(CLOCK_THREAD_CPUTIME_ID) - cpu;
-            glFinish();
-            glPopAttrib();
+            SetModelPath(ModelPath::Auto);
         }
         // The DrawNode passes are not part of the shown frames' time.
         double elapsed = Now(CLOCK_MONOTONIC) - start;
-        printf("%6d faces: %.2f fps including the DrawNode pass, DrawNode CPU %.2f ms per frame\n", faces,
-               frames / elapsed, 1000.0 * drawNodeCpu / frames);
+        printf("%6d faces: %.2f fps including the DrawNode passes; DrawNode CPU per frame: reference %.2f ms, "
+               "auto %.2f ms (%.1f times less)\n",
+               faces, frames / elapsed, 1000.0 * drawNodeCpu[0] / frames, 1000.0 * drawNodeCpu[1] / frames,
+               drawNodeCpu[0] / drawNodeCpu[1]);
 
-        // Frames alone, without the extra DrawNode pass.
-        start = Now(CLOCK_MONOTONIC);
-        for (int i = 0; i < frames; ++i) {
-            BeginFrame();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow.BeginCapture();
-            model.Render(float(i) / 30.0f);
-            glow.EndCapture();
-            glPopAttrib();
-            glow.Composite();
-            glPopAttrib();
-            glfwSwapBuffers(window);
+        // Frames alone, without the extra DrawNode passes, through each path.
+        for (ModelPath path : paths) {
+            SetModelPath(path);
+            start = Now(CLOCK_MONOTONIC);
+            for (int i = 0; i < frames; ++i)
+                ShowFrame(window, glow, &model, float(i) / 30.0f);
+            glFinish();
+            printf("%6d faces: %.2f fps (Render inside the glow capture, --models %s)\n", faces,
+                   frames / (Now(CLOCK_MONOTONIC) - start), ModelPathName(path));
         }
-        glFinish();
-        printf("%6d faces: %.2f fps (Render inside the glow capture)\n", faces,
-               frames / (Now(CLOCK_MONOTONIC) - start));
+        SetModelPath(ModelPath::Auto);
     }
     glfwTerminate();
     return 0;

@@ -150,6 +150,13 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                 *error = std::string("--layers: '") + value + "' is not auto, reference or shader";
                 return OptionsResult::Error;
             }
+        } else if (arg == "--models") {
+            if (!needValue("auto or reference"))
+                return OptionsResult::Error;
+            if (!ParseModelPath(value, &options->modelPath)) {
+                *error = std::string("--models: '") + value + "' is not auto or reference";
+                return OptionsResult::Error;
+            }
         } else {
             *error = "unknown option '" + arg + "' (try --help)";
             return OptionsResult::Error;
@@ -285,6 +292,8 @@ const char* UsageText()
            "                     combiner or shader; a path the GL lacks falls back\n"
            "  --layers PATH      how the cloud and smoke layers are drawn: auto (one shader pass\n"
            "                     where the GL has GLSL), reference or shader; else the reference\n"
+           "  --models PATH      how the 3D models are drawn: auto (from arrays built once at\n"
+           "                     load) or reference (rebuilt every frame); the same picture\n"
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"

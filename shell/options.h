@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "assets/model_draw_path.h"
 #include "postfx/glow_path.h"
 #include "scenes/layer_path.h"
 
@@ -27,6 +28,7 @@ struct Options {
 
     GlowPath glowPath = GlowPath::Auto; // live and export alike
     LayerPath layerPath = LayerPath::Auto; // the cloud and smoke stacks, likewise
+    ModelPath modelPath = ModelPath::Auto;
 };
 
 enum class OptionsResult {

@@ -64,9 +64,6 @@ public:
     // is not touched. For an export stopped before its end.
     void Abandon();
 
-    // Frames queued so far.
-    long FramesAdded() const { return framesAdded; }
-
     // The temporary file being written (empty when not open).
     const std::string& PartialPath() const { return partialPath; }
 

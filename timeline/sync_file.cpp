@@ -1,9 +1,46 @@
 #include "timeline/sync_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
+#include "timeline/show_rules.h"
+
+namespace {
+
+uint32_t GetLe32(const unsigned char* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void PutLe32(unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The record's name bytes as stored (not terminated here) and its offset.
+void DecodeRecord(const unsigned char* rec, SyncPoint* point)
+{
+    std::memcpy(point->name, rec, kSyncNameBytes);
+    point->offset = GetLe32(rec + kSyncNameBytes);
+}
+
+// Puts the records in the order the music fires them: by offset, records
+// with equal offsets keeping their file order. Returns true when the order
+// changed.
+bool OrderSyncPoints(SyncPoint* points, uint32_t count)
+{
+    auto earlier = [](const SyncPoint& a, const SyncPoint& b) { return a.offset < b.offset; };
+    if (std::is_sorted(points, points + count, earlier))
+        return false;
+    std::stable_sort(points, points + count, earlier);
+    return true;
+}
+
+} // namespace
 
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count)
 {
@@ -13,26 +50,28 @@ SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count
         PlatformRecordError(unsigned(errno));
         return SyncFileStatus::Missing;
     }
-    uint8_t raw[4];
-    if (fread(raw, 1, 4, file) != 4) {
+    unsigned char raw[kSyncRecordBytes];
+    if (fread(raw, 1, kSyncCountBytes, file) != kSyncCountBytes) {
         fclose(file);
         PlatformRecordFailure("the file ends inside its record count");
         return SyncFileStatus::Truncated;
     }
-    uint32_t n = uint32_t(raw[0]) | uint32_t(raw[1]) << 8 | uint32_t(raw[2]) << 16 | uint32_t(raw[3]) << 24;
+    uint32_t n = GetLe32(raw);
     if (n > kMaxSyncPoints) {
         fclose(file);
         PlatformRecordFailure("its record count is larger than 4096");
         return SyncFileStatus::TooMany;
     }
-    size_t got = fread(points, sizeof(SyncPoint), n, file);
+    uint32_t got = 0;
+    while (got < n && fread(raw, 1, kSyncRecordBytes, file) == kSyncRecordBytes) {
+        DecodeRecord(raw, &points[got]);
+        points[got++].name[kSyncNameBytes - 1] = '\0';
+    }
     fclose(file);
     if (got != n) {
         PlatformRecordFailure("the file ends inside its records");
         return SyncFileStatus::Truncated;
     }
-    for (uint32_t i = 0; i < n; ++i)
-        points[i].name[63] = '\0';
     OrderSyncPoints(points, n);
     *count = n;
     return SyncFileStatus::Ok;
@@ -47,4 +86,82 @@ const char* SyncFileError(SyncFileStatus status)
     case SyncFileStatus::Ok: break;
     }
     return "";
+}
+
+std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points)
+{
+    std::vector<unsigned char> bytes(kSyncCountBytes + points.size() * kSyncRecordBytes, 0);
+    PutLe32(bytes.data(), static_cast<uint32_t>(points.size()));
+    for (size_t r = 0; r < points.size(); ++r) {
+        unsigned char* rec = &bytes[kSyncCountBytes + r * kSyncRecordBytes];
+        std::memcpy(rec, points[r].name, strnlen(points[r].name, kSyncNameBytes - 1));
+        PutLe32(rec + kSyncNameBytes, points[r].offset);
+    }
+    return bytes;
+}
+
+bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
+                    uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
+                    std::string* warning)
+{
+    points->clear();
+    if (warning)
+        warning->clear();
+    if (bytes.size() < kSyncCountBytes) {
+        *error = fileName + ": truncated: " + std::to_string(bytes.size()) +
+                 " bytes, too short for the record count";
+        return false;
+    }
+    uint32_t count = GetLe32(bytes.data());
+    uint64_t need = kSyncCountBytes + static_cast<uint64_t>(count) * kSyncRecordBytes;
+    if (bytes.size() < need) {
+        *error = fileName + ": truncated: " + std::to_string(bytes.size()) + " bytes, but a count of " +
+                 std::to_string(count) + " needs " + std::to_string(need);
+        return false;
+    }
+    if (bytes.size() > need) {
+        *error = fileName + ": oversized: " + std::to_string(bytes.size()) + " bytes, but a count of " +
+                 std::to_string(count) + " needs only " + std::to_string(need);
+        return false;
+    }
+    if (count > kMaxSyncPoints) {
+        *error = fileName + ": " + std::to_string(count) + " records (at most 4096)";
+        return false;
+    }
+    int cuts = 0;
+    int firstBackwards = -1;
+    for (uint32_t r = 0; r < count; ++r) {
+        std::string where = fileName + ": record " + std::to_string(r) + ": ";
+        SyncPoint p;
+        DecodeRecord(&bytes[kSyncCountBytes + r * kSyncRecordBytes], &p);
+        if (std::memchr(p.name, 0, kSyncNameBytes) == nullptr) {
+            *error = where + "name is not terminated within 64 bytes (at most 63 characters)";
+            points->clear();
+            return false;
+        }
+        if (firstBackwards < 0 && !points->empty() && p.offset < points->back().offset)
+            firstBackwards = static_cast<int>(r);
+        if (IsSceneCut(p.name) && ++cuts > kMaxSceneCuts) {
+            *error = where + "an eighth \"<scene\" (at most seven)";
+            points->clear();
+            return false;
+        }
+        if (musicFrames != 0 && p.offset >= musicFrames) {
+            *error = where + "offset " + std::to_string(p.offset) + " is past the end of the music (" +
+                     std::to_string(musicFrames) + " sample frames)";
+            points->clear();
+            return false;
+        }
+        points->push_back(p);
+    }
+    if (firstBackwards >= 0) {
+        if (warning)
+            *warning = fileName + ": records are not in time order (record " + std::to_string(firstBackwards) +
+                       " at " + std::to_string((*points)[firstBackwards].offset) + " is before record " +
+                       std::to_string(firstBackwards - 1) + " at " +
+                       std::to_string((*points)[firstBackwards - 1].offset) +
+                       "); the program plays them sorted by offset";
+        OrderSyncPoints(points->data(), count);
+    }
+    return true;
 }

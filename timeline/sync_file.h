@@ -1,17 +1,25 @@
 #pragma once
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-// One record of "syncpoints.rys": a NUL-terminated name in 64 bytes and a
-// position in the music in PCM sample frames. Read from disk as it is.
+// "syncpoints.rys", the one place its layout is written down: a record count
+// (32-bit little-endian), then that many records of a NUL-terminated name in
+// 64 bytes and a position in the music in PCM sample frames (32-bit
+// little-endian). The program, the data tool and the tests all read and write
+// it through this file.
+constexpr size_t kSyncCountBytes = 4;
+constexpr size_t kSyncNameBytes = 64;
+constexpr size_t kSyncRecordBytes = kSyncNameBytes + 4;
+constexpr uint32_t kMaxSyncPoints = 4096;
+
 struct SyncPoint {
-    char name[64];
+    char name[kSyncNameBytes];
     uint32_t offset;
 };
-static_assert(sizeof(SyncPoint) == 68, "a sync record is 68 bytes on disk");
-
-constexpr uint32_t kMaxSyncPoints = 4096;
+static_assert(sizeof(SyncPoint) == kSyncRecordBytes, "a sync point holds one record");
 
 enum class SyncFileStatus {
     Ok,
@@ -20,24 +28,28 @@ enum class SyncFileStatus {
     TooMany,     // the count is over kMaxSyncPoints
 };
 
-// Puts the records in the order the music fires them: by offset, records
-// with equal offsets keeping their file order. Returns true when the order
-// changed. Header-only so the data tool orders exactly as the program does.
-inline bool OrderSyncPoints(SyncPoint* points, uint32_t count)
-{
-    auto earlier = [](const SyncPoint& a, const SyncPoint& b) { return a.offset < b.offset; };
-    if (std::is_sorted(points, points + count, earlier))
-        return false;
-    std::stable_sort(points, points + count, earlier);
-    return true;
-}
-
 // Reads the count and the records into points (room for kMaxSyncPoints),
-// ordered by OrderSyncPoints: the controller takes the n-th fired point as
-// the n-th record, so the records must follow the firing order.
+// ordered as the music fires them (by offset, equal offsets in file order):
+// the controller takes the n-th fired point as the n-th record, so the
+// records must follow the firing order.
 // Every name is cut to its first 63 characters, so a record without a NUL
 // can never be read past its end. On failure count is 0.
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count);
 
 // The fatal message for a failed read; its one placeholder takes the path.
 const char* SyncFileError(SyncFileStatus status);
+
+// The .rys bytes of points (count, then records with NUL-padded names cut to
+// 63 characters).
+std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points);
+
+// Decodes .rys bytes and checks them strictly, for the data tool: the size
+// matches the count, every name is terminated, at most seven "<scene", and
+// (when musicFrames is not 0) every offset lies inside the music. On failure
+// returns false and sets error to "FILE: record N: fault" (N counts in file
+// order) or "FILE: fault". The points come back in the order the program
+// plays them, as ReadSyncFile orders them; when that is not the file's order
+// and warning is given, warning says so, else it is left empty.
+bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
+                    uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
+                    std::string* warning = nullptr);

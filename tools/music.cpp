@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include <vorbis/vorbisenc.h>
-
 #include "tools/show_plan.h"
+#include "tools/sync_timeline.h"
+#include "tools/vorbis_writer.h"
 
 namespace {
 
@@ -357,85 +357,15 @@ std::vector<float> SynthesizeMusic()
 
 bool EncodeOggVorbis(const std::vector<float>& stereo, int rate, const std::string& path, std::string* error)
 {
-    std::string tmp = path + ".part";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        *error = path + ": cannot write";
-        return false;
-    }
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, rate, 0.4f) != 0) {
-        vorbis_info_clear(&vi);
-        std::fclose(f);
-        std::remove(tmp.c_str());
+    VorbisSettings settings;
+    settings.rate = rate;
+    settings.serial = 0x766f726c;
+    settings.title = "melva";
+    std::vector<unsigned char> bytes;
+    auto sample = [&stereo](int ch, long frame) { return stereo[2 * size_t(frame) + size_t(ch)]; };
+    if (!EncodeVorbis(settings, long(stereo.size() / 2), sample, &bytes)) {
         *error = path + ": the Vorbis encoder refused its settings";
         return false;
     }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "TITLE", "melva");
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x766f726c); // fixed serial: same bytes every run
-    ogg_page og;
-    ogg_packet op;
-    bool ok = true;
-    auto writePage = [&]() {
-        ok = ok && std::fwrite(og.header, 1, og.header_len, f) == static_cast<size_t>(og.header_len);
-        ok = ok && std::fwrite(og.body, 1, og.body_len, f) == static_cast<size_t>(og.body_len);
-    };
-    {
-        ogg_packet header, comm, code;
-        vorbis_analysis_headerout(&vd, &vc, &header, &comm, &code);
-        ogg_stream_packetin(&os, &header);
-        ogg_stream_packetin(&os, &comm);
-        ogg_stream_packetin(&os, &code);
-        while (ogg_stream_flush(&os, &og) != 0)
-            writePage();
-    }
-    size_t frames = stereo.size() / 2;
-    size_t pos = 0;
-    bool eos = false;
-    while (!eos) {
-        size_t n = std::min<size_t>(4096, frames - pos);
-        if (n == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            for (size_t i = 0; i < n; ++i) {
-                buf[0][i] = stereo[2 * (pos + i)];
-                buf[1][i] = stereo[2 * (pos + i) + 1];
-            }
-            vorbis_analysis_wrote(&vd, static_cast<int>(n));
-            pos += n;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og) != 0) {
-                    writePage();
-                    if (ogg_page_eos(&og))
-                        eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        *error = path + ": write failed";
-        return false;
-    }
-    return true;
+    return WriteFileBytes(path, bytes, error);
 }

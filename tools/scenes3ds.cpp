@@ -17,6 +17,7 @@
 #include <lib3ds/quat.h>
 #include <lib3ds/tracks.h>
 
+#include "tools/fixture3ds.h"
 #include "tools/images.h"
 
 namespace {
@@ -132,9 +133,7 @@ Geo Torus(float R, float r, int seg, int sides)
     return g;
 }
 
-struct V3 {
-    float x, y, z;
-};
+using V3 = FixtureVec;
 
 class Builder {
 public:
@@ -181,43 +180,32 @@ public:
     // c) with that placement in its matrix, as modelling tools store them.
     void Mesh(const char* name, const Geo& g, const char* material, V3 c)
     {
-        Lib3dsMesh* m = lib3ds_mesh_new(name);
-        lib3ds_mesh_new_point_list(m, static_cast<Lib3dsDword>(g.p.size()));
-        lib3ds_mesh_new_texel_list(m, static_cast<Lib3dsDword>(g.uv.size()));
-        lib3ds_mesh_new_face_list(m, static_cast<Lib3dsDword>(g.f.size()));
+        FixtureMesh shape;
+        shape.name = name;
         for (size_t i = 0; i < g.p.size(); ++i) {
-            m->pointL[i].pos[0] = g.p[i][0] + c.x;
-            m->pointL[i].pos[1] = g.p[i][1] + c.y;
-            m->pointL[i].pos[2] = g.p[i][2] + c.z;
-            m->texelL[i][0] = g.uv[i][0];
-            m->texelL[i][1] = g.uv[i][1];
+            shape.points.push_back({g.p[i][0] + c.x, g.p[i][1] + c.y, g.p[i][2] + c.z});
+            shape.texels.push_back({g.uv[i][0], g.uv[i][1]});
         }
-        for (size_t i = 0; i < g.f.size(); ++i) {
-            Lib3dsFace& f = m->faceL[i];
-            std::snprintf(f.material, sizeof f.material, "%s", material);
-            f.points[0] = static_cast<Lib3dsWord>(g.f[i].a);
-            f.points[1] = static_cast<Lib3dsWord>(g.f[i].b);
-            f.points[2] = static_cast<Lib3dsWord>(g.f[i].c);
-            f.flags = 7;
-            f.smoothing = g.f[i].smooth;
+        for (const Geo::Face& f : g.f) {
+            shape.faces.insert(shape.faces.end(), {unsigned(f.a), unsigned(f.b), unsigned(f.c)});
+            shape.smoothing.push_back(f.smooth);
         }
-        lib3ds_matrix_identity(m->matrix);
+        shape.faceMaterials.assign(g.f.size(), material);
+        Lib3dsMesh* m = AddFixtureMesh(file, shape);
         m->matrix[3][0] = c.x;
         m->matrix[3][1] = c.y;
         m->matrix[3][2] = c.z;
-        lib3ds_file_insert_mesh(file, m);
     }
 
     Lib3dsNode* Object(const char* name, Lib3dsNode* parent, V3 pivot, V3 pos, const char* instance = nullptr)
     {
         Lib3dsNode* n = lib3ds_node_new_object();
-        std::snprintf(n->name, sizeof n->name, "%s", name);
         if (instance)
             std::snprintf(n->data.object.instance, sizeof n->data.object.instance, "%s", instance);
         n->data.object.pivot[0] = pivot.x;
         n->data.object.pivot[1] = pivot.y;
         n->data.object.pivot[2] = pivot.z;
-        Insert(n, parent);
+        Insert(n, name, parent);
         PosKey(n, 0, pos);
         RotKey(n, 0, {0, 0, 1}, 0);
         SclKey(n, 0, {1, 1, 1});
@@ -229,19 +217,11 @@ public:
         return Object("$$$DUMMY", parent, {0, 0, 0}, pos, instance);
     }
 
-    void PosKey(Lib3dsNode* n, int frame, V3 v) { Lin3(&n->data.object.pos_track, frame, v); }
-    void SclKey(Lib3dsNode* n, int frame, V3 v) { Lin3(&n->data.object.scl_track, frame, v); }
-    // Rotation keys are relative to the previous key, as the format stores them.
+    void PosKey(Lib3dsNode* n, int frame, V3 v) { SetFixtureKey(&n->data.object.pos_track, frame, v); }
+    void SclKey(Lib3dsNode* n, int frame, V3 v) { SetFixtureKey(&n->data.object.scl_track, frame, v); }
     void RotKey(Lib3dsNode* n, int frame, V3 axis, float angle)
     {
-        lib3ds_quat_track_remove(&n->data.object.rot_track, frame);
-        Lib3dsQuatKey* k = lib3ds_quat_key_new();
-        k->tcb.frame = frame;
-        k->axis[0] = axis.x;
-        k->axis[1] = axis.y;
-        k->axis[2] = axis.z;
-        k->angle = angle;
-        lib3ds_quat_track_insert(&n->data.object.rot_track, k);
+        SetFixtureKey(&n->data.object.rot_track, frame, axis, angle);
     }
     // Even spin: a key every quarter turn (or less) from frame a to b.
     void Spin(Lib3dsNode* n, V3 axis, int a, int b, float turns)
@@ -254,52 +234,34 @@ public:
     void Camera(const char* name, V3 pos, V3 target, float fov)
     {
         Lib3dsCamera* c = lib3ds_camera_new(name);
-        c->position[0] = pos.x;
-        c->position[1] = pos.y;
-        c->position[2] = pos.z;
-        c->target[0] = target.x;
-        c->target[1] = target.y;
-        c->target[2] = target.z;
+        SetFixtureVec(c->position, pos);
+        SetFixtureVec(c->target, target);
         c->fov = fov;
         c->roll = 0;
         c->near_range = 1;
         c->far_range = 5000;
         lib3ds_file_insert_camera(file, c);
         camera = lib3ds_node_new_camera();
-        std::snprintf(camera->name, sizeof camera->name, "%s", name);
-        Insert(camera, nullptr);
+        Insert(camera, name, nullptr);
         target_ = lib3ds_node_new_target();
-        std::snprintf(target_->name, sizeof target_->name, "%s", name);
-        Insert(target_, nullptr);
+        Insert(target_, name, nullptr);
     }
     // One camera key: position, target, roll (radians) and field of view.
     void CameraKey(int frame, V3 pos, V3 target, float roll, float fov)
     {
-        Lin3(&camera->data.camera.pos_track, frame, pos);
-        Lin3(&target_->data.target.pos_track, frame, target);
-        Lin1(&camera->data.camera.roll_track, frame, roll);
-        Lin1(&camera->data.camera.fov_track, frame, fov);
+        SetFixtureKey(&camera->data.camera.pos_track, frame, pos);
+        SetFixtureKey(&target_->data.target.pos_track, frame, target);
+        SetFixtureKey(&camera->data.camera.roll_track, frame, roll);
+        SetFixtureKey(&camera->data.camera.fov_track, frame, fov);
     }
 
-    void Light(const char* name, V3 pos, V3 color, const V3* spotTarget)
+    void Light(const char* name, V3 pos, FixtureRgb color, const V3* spotTarget)
     {
-        Lib3dsLight* l = lib3ds_light_new(name);
-        l->position[0] = pos.x;
-        l->position[1] = pos.y;
-        l->position[2] = pos.z;
-        l->color[0] = color.x;
-        l->color[1] = color.y;
-        l->color[2] = color.z;
+        Lib3dsLight* l = AddFixtureLight(file, name, pos, color, spotTarget != nullptr,
+                                         spotTarget ? *spotTarget : V3{0, 0, 0});
         l->multiplier = 1;
-        if (spotTarget) {
-            l->spot_light = LIB3DS_TRUE;
-            l->spot[0] = spotTarget->x;
-            l->spot[1] = spotTarget->y;
-            l->spot[2] = spotTarget->z;
-            l->hot_spot = 35;
-            l->fall_off = 50;
-        }
-        lib3ds_file_insert_light(file, l);
+        l->hot_spot = 35;
+        l->fall_off = 50;
     }
 
 private:
@@ -316,30 +278,9 @@ private:
         map->scale[0] = map->scale[1] = 1.0f;
     }
 
-    void Insert(Lib3dsNode* n, Lib3dsNode* parent)
+    void Insert(Lib3dsNode* n, const char* name, Lib3dsNode* parent)
     {
-        n->node_id = static_cast<Lib3dsWord>(nextId++);
-        n->parent_id = parent ? parent->node_id : LIB3DS_NO_PARENT;
-        lib3ds_file_insert_node(file, n);
-    }
-
-    static void Lin3(Lib3dsLin3Track* t, int frame, V3 v)
-    {
-        lib3ds_lin3_track_remove(t, frame);
-        Lib3dsLin3Key* k = lib3ds_lin3_key_new();
-        k->tcb.frame = frame;
-        k->value[0] = v.x;
-        k->value[1] = v.y;
-        k->value[2] = v.z;
-        lib3ds_lin3_track_insert(t, k);
-    }
-    static void Lin1(Lib3dsLin1Track* t, int frame, float v)
-    {
-        lib3ds_lin1_track_remove(t, frame);
-        Lib3dsLin1Key* k = lib3ds_lin1_key_new();
-        k->tcb.frame = frame;
-        k->value = v;
-        lib3ds_lin1_track_insert(t, k);
+        InsertFixtureNode(file, n, name, nextId++, parent ? parent->node_id : LIB3DS_NO_PARENT);
     }
 };
 
@@ -669,11 +610,6 @@ void Scene07(Builder& b, int L)
 }
 
 } // namespace
-
-int SceneLastFrame(int index)
-{
-    return (index >= 0 && index < 8) ? kLastFrame[index] : 0;
-}
 
 bool WriteScene3ds(int index, const std::string& dir, std::string* error)
 {

@@ -7,6 +7,3 @@
 // with the map images its materials name (8.3 capitals, beside the file).
 // Returns false with error on failure.
 bool WriteScene3ds(int index, const std::string& dir, std::string* error);
-
-// The keyframer length of each scene in frames (its segment_to).
-int SceneLastFrame(int index);

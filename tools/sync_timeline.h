@@ -21,7 +21,7 @@
 // when neither the music nor a rate is given.
 
 constexpr uint32_t kTimelineRate = 44100;
-constexpr size_t kMaxSyncName = 63;
+constexpr size_t kMaxSyncName = kSyncNameBytes - 1;
 
 // Parses timeline text, converting seconds to sample frames at rate; on
 // failure returns false and sets error to "FILE:LINE: fault". Checks order,
@@ -29,19 +29,8 @@ constexpr size_t kMaxSyncName = 63;
 bool ParseTimeline(const std::string& text, const std::string& fileName,
                    std::vector<SyncPoint>* points, std::string* error, uint32_t rate = kTimelineRate);
 
-// The .rys bytes of points (count, then 68-byte records, NUL-padded names).
-std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points);
-
-// Decodes .rys bytes and checks them: the size matches the count, every name
-// is terminated, at most seven "<scene", and (when musicFrames is not 0)
-// every offset lies inside the music. On failure returns false and sets
-// error to "FILE: record N: fault" (N counts in file order) or "FILE: fault".
-// The points come back in the order the program plays them
-// (OrderSyncPoints); when that is not the file's order and warning is
-// given, warning says so, else it is left empty.
-bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
-                    uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
-                    std::string* warning = nullptr);
+// The .rys bytes are made and read by EncodeSyncFile and DecodeSyncFile
+// (timeline/sync_file.h), the same code the program reads them with.
 
 // Timeline text that ParseTimeline reads back to the same records; its
 // comments give each point's time at rate.

@@ -30,7 +30,7 @@ void LoadAndDraw(void*)
     LoadFailure failure = model.Load("copy.3ds");
     if (failure.Failed())
         Fatal(failure);
-    for (Lib3dsMesh* mesh = model.file->meshes; mesh; mesh = mesh->next) {
+    for (Lib3dsMesh* mesh = model.File()->meshes; mesh; mesh = mesh->next) {
         std::string why;
         if (Lib3dsCanSmooth(*mesh) && !NormalsMatchLib3ds(mesh, &why))
             WriteBytes("normals-differ", std::vector<unsigned char>(why.begin(), why.end()));

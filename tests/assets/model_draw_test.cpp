@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/model3ds.h"
+#include "assets/model_draw_path.h"
 #include "assets/texture.h"
 #include "model_fixture.h"
 #include "support/test_support.h"
@@ -86,6 +87,8 @@ protected:
         glColor3f(0, 0, 0);
         calls.Clear();
     }
+
+    void TearDown() override { SetModelPath(ModelPath::Auto); }
 
     // Saves the file and loads it into model.
     void LoadFixture(Lib3dsFile* file, RyModel3DS& model)
@@ -207,7 +210,7 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     AddFixtureObjectNode(file, "Strip", 3);
     RyModel3DS model;
     LoadFixture(file, model);
-    ASSERT_EQ(0x110u, model.mapFlags);
+    ASSERT_EQ(0x110u, model.MapFlags());
 
     model.Render(0.0f);
     // Quad (no material) is drawn with its own scan; the strip sets A, B, A, B.
@@ -227,7 +230,6 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     EXPECT_FLOAT_EQ(128.0f, shininess);
 
     // A's diffuse map on unit 0, B's reflection on unit 1, both left enabled.
-    const RyDevILTexture* slots = model.textures;
     GLint bound = 0;
     glActiveTextureARB(GL_TEXTURE0);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
@@ -236,41 +238,38 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     glActiveTextureARB(GL_TEXTURE1);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<GLint>(slots[4].textureName), bound);
+    EXPECT_EQ(static_cast<GLint>(model.Texture(4).textureName), bound);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
     glActiveTextureARB(GL_TEXTURE2);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "no opacity map";
     glActiveTextureARB(GL_TEXTURE0);
-    EXPECT_NE(0u, slots[0].textureName);
+    EXPECT_NE(0u, model.Texture(0).textureName);
 }
 
 TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)
 {
     struct Case {
         const char* name;
-        int texels;  // texels left in the mesh after loading
+        int texels;  // texels the file holds for the four points
         std::vector<std::vector<std::pair<float, float>>> expected;
     } cases[] = {
         {"no texels", 0, {{{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}}},
         // Points 0 and 1 keep their texels (1, 1); points 2 and 3 get (0, 0).
         {"short texel list", 2, {{{1, 1}, {1, 1}, {0, 0}}, {{1, 1}, {0, 0}, {0, 0}}}},
     };
+    for (ModelPath path : {ModelPath::Auto, ModelPath::Reference})
     for (const Case& c : cases) {
+        SCOPED_TRACE(ModelPathName(path));
         SetUp();
+        SetModelPath(path);
         Lib3dsFile* file = NewFixtureFile();
         AddFixtureCamera(file, "Cam", {0, -10, 0}, {0, 0, 0}, 45.0f, true, 10);
         FixtureMesh square = FixtureSquare("Quad", 1.0f);
-        square.texels = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+        square.texels.assign(size_t(c.texels), {1.0f, 1.0f});
         AddFixtureMesh(file, square);
         AddFixtureObjectNode(file, "Quad", 1);
         RyModel3DS model;
         LoadFixture(file, model);
-        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.file, "Quad");
-        ASSERT_NE(nullptr, mesh);
-        mesh->texels = static_cast<Lib3dsDword>(c.texels);
-        if (c.texels == 0) {
-            lib3ds_mesh_free_texel_list(mesh);
-        }
 
         glTexCoord2f(0.7f, 0.7f); // must not leak into the drawing
         std::vector<std::vector<FeedbackVertex>> polygons = RenderFeedback(model, 0.0f);
@@ -295,8 +294,11 @@ TEST_F(ModelDrawTest, FacesWithPointsOutsideTheMeshAreSkipped)
     AddFixtureObjectNode(file, "Quad", 1);
     RyModel3DS model;
     LoadFixture(file, model);
-    // Damaged after loading, so that no file check stands in the way.
-    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.file, "Quad");
+    // Damaged after loading, so that no file check stands in the way; only
+    // the reference path reads the mesh again (the fast one's arrays come
+    // from the same builder at load, tested without GL).
+    SetModelPath(ModelPath::Reference);
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.File(), "Quad");
     ASSERT_NE(nullptr, mesh);
     mesh->faceL[1].points[2] = 60000;
     mesh->faceL[2].points[0] = 4;
@@ -317,8 +319,8 @@ TEST_F(ModelDrawTest, DummyNodesAreSkippedButTheirChildrenDrawn)
     AddFixtureObjectNode(file, "Quad", 2, 1);
     RyModel3DS model;
     LoadFixture(file, model);
-    ASSERT_NE(nullptr, model.file->nodes);
-    ASSERT_NE(nullptr, model.file->nodes->childs) << "the fixture keeps its hierarchy";
+    ASSERT_NE(nullptr, model.File()->nodes);
+    ASSERT_NE(nullptr, model.File()->nodes->childs) << "the fixture keeps its hierarchy";
 
     std::vector<std::vector<FeedbackVertex>> polygons = RenderFeedback(model, 0.0f);
     ASSERT_EQ(1u, calls.drawCounts.size());
@@ -394,8 +396,8 @@ TEST_F(ModelDrawTest, ClockAdvancesAfterDrawingAndWrapsPastTheEndFrame)
         calls.Clear();
         model.Render(s.time);
         EXPECT_EQ(1u, calls.drawCounts.size()) << s.time;
-        EXPECT_NEAR(s.frame, model.frame, 1e-3f) << "time " << s.time;
-        EXPECT_FLOAT_EQ(s.time, model.lastTime);
+        EXPECT_NEAR(s.frame, model.Frame(), 1e-3f) << "time " << s.time;
+        EXPECT_FLOAT_EQ(s.time, model.LastTime());
     }
 }
 
@@ -423,8 +425,8 @@ TEST_F(ModelDrawTest, AdvanceClockStepsAsRenderDoesWithoutDrawing)
         calls.Clear();
         stepped.AdvanceClock(time);
         EXPECT_TRUE(calls.drawCounts.empty()) << "nothing is drawn";
-        EXPECT_EQ(drawn.frame, stepped.frame) << "time " << time;
-        EXPECT_EQ(drawn.lastTime, stepped.lastTime) << "time " << time;
+        EXPECT_EQ(drawn.Frame(), stepped.Frame()) << "time " << time;
+        EXPECT_EQ(drawn.LastTime(), stepped.LastTime()) << "time " << time;
     }
     // Both now draw the pose of the same frame; a model whose clock stood
     // still draws another.
@@ -452,18 +454,18 @@ TEST_F(ModelDrawTest, CameraWithoutKeyframerNodesDrawsNothingAndKeepsTheClock)
 
     model.Render(2.0f);
     EXPECT_TRUE(calls.drawCounts.empty());
-    EXPECT_EQ(0.0f, model.frame);
-    EXPECT_EQ(0.0f, model.lastTime);
+    EXPECT_EQ(0.0f, model.Frame());
+    EXPECT_EQ(0.0f, model.LastTime());
     EXPECT_FALSE(PixelIsDark(kSize / 2, kSize / 2));
     model.AdvanceClock(2.0f);
-    EXPECT_EQ(0.0f, model.frame) << "stepping without drawing keeps the clock too";
-    EXPECT_EQ(0.0f, model.lastTime);
+    EXPECT_EQ(0.0f, model.Frame()) << "stepping without drawing keeps the clock too";
+    EXPECT_EQ(0.0f, model.LastTime());
 
     RyModel3DS unloaded;
     unloaded.Render(1.0f);
-    EXPECT_EQ(0.0f, unloaded.lastTime);
+    EXPECT_EQ(0.0f, unloaded.LastTime());
     unloaded.AdvanceClock(1.0f);
-    EXPECT_EQ(0.0f, unloaded.lastTime);
+    EXPECT_EQ(0.0f, unloaded.LastTime());
 }
 
 TEST_F(ModelDrawTest, LightsArePositionalFixedToTheViewerAndSpotsAimed)

@@ -76,8 +76,7 @@ TEST_F(ModelLoadTest, MaterialsKeepTheirOwnSlotsAndMapsAreFoundWithoutCase)
     RyModel3DS model;
     model.Load(relative.c_str());
 
-    ASSERT_EQ(12, model.textureCount);
-    ASSERT_NE(nullptr, model.textures);
+    ASSERT_EQ(12, model.TextureCount());
     struct Slot {
         int index;
         bool loaded, decal, blend, sphereMap;
@@ -96,17 +95,17 @@ TEST_F(ModelLoadTest, MaterialsKeepTheirOwnSlotsAndMapsAreFoundWithoutCase)
         {11, true, false, true, false},  // All opacity
     };
     for (const Slot& s : slots) {
-        const RyDevILTexture& t = model.textures[s.index];
+        const RyDevILTexture& t = model.Texture(s.index);
         EXPECT_EQ(s.loaded, t.textureName != 0) << "slot " << s.index;
         EXPECT_EQ(s.decal, t.decal) << "slot " << s.index;
         EXPECT_EQ(s.blend, t.blend) << "slot " << s.index;
         EXPECT_EQ(s.sphereMap, t.sphereMap) << "slot " << s.index;
     }
-    EXPECT_EQ(0x111u, model.mapFlags);
+    EXPECT_EQ(0x111u, model.MapFlags());
 
     // Each material holds its own index for the drawing code.
     int index = 0;
-    for (Lib3dsMaterial* m = model.file->materials; m; m = m->next, ++index)
+    for (Lib3dsMaterial* m = model.File()->materials; m; m = m->next, ++index)
         EXPECT_EQ(static_cast<unsigned>(index), m->user.d & 0xFFFFu) << m->name;
 
     // Log: the model path as given, then each map by the path actually loaded,
@@ -119,7 +118,7 @@ TEST_F(ModelLoadTest, MaterialsKeepTheirOwnSlotsAndMapsAreFoundWithoutCase)
                            "RyDevILTexture: Loading->" + dir + "/all_d.jpg\n" +
                            "RyDevILTexture: Loading->" + dir + "/all_r.jpg\n";
     EXPECT_EQ(expected, log);
-    EXPECT_STREQ("Cam", model.cameraName);
+    EXPECT_STREQ("Cam", model.CameraName());
 }
 
 TEST_F(ModelLoadTest, NoMaterialsMakesNoTexturesAndSegmentEndIsTheEndFrame)
@@ -127,15 +126,12 @@ TEST_F(ModelLoadTest, NoMaterialsMakesNoTexturesAndSegmentEndIsTheEndFrame)
     std::string dir = MakeTempDir("bare");
     ASSERT_TRUE(SaveFixture(FixtureScene("", 100), dir + "/bare.3ds"));
     RyModel3DS model;
-    EXPECT_EQ(0, model.endFrame);
-    EXPECT_FLOAT_EQ(16.0f / 9.0f, model.aspect);
-    EXPECT_FLOAT_EQ(30.0f, model.framesPerSecond);
+    EXPECT_EQ(0, model.EndFrame());
     model.Load((dir + "/bare.3ds").c_str());
-    EXPECT_EQ(nullptr, model.textures);
-    EXPECT_EQ(0, model.textureCount);
-    EXPECT_EQ(0u, model.mapFlags);
-    EXPECT_EQ(100, model.endFrame);
-    EXPECT_EQ(0.0f, model.frame);
+    EXPECT_EQ(0, model.TextureCount());
+    EXPECT_EQ(0u, model.MapFlags());
+    EXPECT_EQ(100, model.EndFrame());
+    EXPECT_EQ(0.0f, model.Frame());
 }
 
 TEST_F(ModelLoadTest, SelectCameraStepsThroughTheListAndReEvaluates)
@@ -148,11 +144,11 @@ TEST_F(ModelLoadTest, SelectCameraStepsThroughTheListAndReEvaluates)
     RyModel3DS model;
     model.Load((dir + "/cams.3ds").c_str());
     // lib3ds keeps its camera list sorted by name; the test follows the list.
-    const char* first = model.file->cameras->name;
-    const char* second = model.file->cameras->next->name;
-    EXPECT_STREQ(first, model.cameraName);
+    const char* first = model.File()->cameras->name;
+    const char* second = model.File()->cameras->next->name;
+    EXPECT_STREQ(first, model.CameraName());
 
-    Lib3dsNode* node = lib3ds_file_node_by_name(model.file, "Second", LIB3DS_CAMERA_NODE);
+    Lib3dsNode* node = lib3ds_file_node_by_name(model.File(), "Second", LIB3DS_CAMERA_NODE);
     ASSERT_NE(nullptr, node);
     struct Step {
         int index;
@@ -161,7 +157,7 @@ TEST_F(ModelLoadTest, SelectCameraStepsThroughTheListAndReEvaluates)
     for (const Step& s : steps) {
         node->data.camera.fov = -1.0f; // evaluation puts the keyed value back
         model.SelectCamera(s.index);
-        EXPECT_STREQ(s.expected, model.cameraName) << "index " << s.index;
+        EXPECT_STREQ(s.expected, model.CameraName()) << "index " << s.index;
         EXPECT_FLOAT_EQ(60.0f, node->data.camera.fov) << "index " << s.index;
     }
 }
@@ -178,7 +174,7 @@ TEST_F(ModelLoadTest, MissingMapLogsTheErrorAndLoadingGoesOn)
     std::string path = dir + "/SUB/GONE.JPG";
     EXPECT_NE(std::string::npos, log.find("RyDevILTexture: Loading->" + path + "\nERROR: ")) << log;
     EXPECT_NE(std::string::npos, log.find(" " + path + "\r\n")) << log;
-    EXPECT_EQ(0x010u, model.mapFlags);
+    EXPECT_EQ(0x010u, model.MapFlags());
 }
 
 TEST_F(ModelLoadTest, UnreadableAndCameraLessFilesEndTheProgram)

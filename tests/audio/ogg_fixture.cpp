@@ -6,74 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <vorbis/vorbisenc.h>
-
-static void AppendPage(std::vector<unsigned char>& out, const ogg_page& page)
-{
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-}
+#include "tools/vorbis_writer.h"
 
 std::vector<unsigned char> EncodeOgg(int rate, int channels, long frames, SampleFunction sample)
 {
+    VorbisSettings settings;
+    settings.rate = rate;
+    settings.channels = channels;
+    settings.serial = 12345;
     std::vector<unsigned char> out;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
-        vorbis_info_clear(&info);
-        return out;
-    }
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 12345);
-
-    ogg_packet header, headerComment, headerCode;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &headerComment);
-    ogg_stream_packetin(&os, &headerCode);
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page))
-        AppendPage(out, page);
-
-    const long chunk = 1024;
-    bool done = false;
-    for (long at = 0; !done;) {
-        long n = std::min(chunk, frames - at);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&dsp, int(n));
-            for (long i = 0; i < n; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = sample(c, at + i, rate);
-            vorbis_analysis_wrote(&dsp, int(n));
-            at += n;
-        } else {
-            vorbis_analysis_wrote(&dsp, 0);
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page)) {
-                    AppendPage(out, page);
-                    if (ogg_page_eos(&page))
-                        done = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    EncodeVorbis(settings, frames, [&](int ch, long i) { return sample(ch, i, rate); }, &out);
     return out;
 }
 

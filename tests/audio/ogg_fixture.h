@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
-// Generated test music: Ogg Vorbis encoded at run time with libvorbisenc.
+// Generated test music: Ogg Vorbis encoded at run time by the data tool's
+// encoder.
 
 // Sample of channel ch at frame i, -1 to 1.
 typedef float (*SampleFunction)(int ch, long i, int rate);
 
+// Empty when the encoder refuses the rate or channel count.
 std::vector<unsigned char> EncodeOgg(int rate, int channels, long frames, SampleFunction sample);
 
 // A 440 Hz tone at 0.5 on every channel.

@@ -1,6 +1,7 @@
 #include "assets/check3ds.h"
 #include "assets/model3ds_normals.h"
 #include "support/test_support.h"
+#include "tools/fixture3ds.h"
 
 #include <gtest/gtest.h>
 #include <lib3ds/camera.h>
@@ -268,29 +269,16 @@ void LoadWithLib3ds(void* context)
 
 // ---- a richer file written by lib3ds itself --------------------------------
 
-Lib3dsMesh* MakeMesh(const char* name, const char* material, int segments)
+// A fan around a centre point, every face sharing point 0: a cone whose tip
+// stands height off the disc (flat at 0); odd faces of the material, even
+// ones of none.
+FixtureMesh FanShape(const char* name, const char* material, int segments, float height = 1.0f)
 {
-    // a fan around a centre point: every face shares point 0
-    Lib3dsMesh* mesh = lib3ds_mesh_new(name);
-    lib3ds_mesh_new_point_list(mesh, uint32_t(segments + 1));
-    lib3ds_mesh_new_texel_list(mesh, uint32_t(segments + 1));
-    for (int i = 0; i <= segments; ++i) {
-        float a = 6.2831853f * float(i) / float(segments);
-        mesh->pointL[i].pos[0] = i == 0 ? 0.0f : cosf(a);
-        mesh->pointL[i].pos[1] = i == 0 ? 0.0f : sinf(a);
-        mesh->pointL[i].pos[2] = i == 0 ? 1.0f : 0.0f;
-        mesh->texelL[i][0] = mesh->pointL[i].pos[0];
-        mesh->texelL[i][1] = mesh->pointL[i].pos[1];
-    }
-    lib3ds_mesh_new_face_list(mesh, uint32_t(segments));
-    for (int i = 0; i < segments; ++i) {
-        Lib3dsFace& f = mesh->faceL[i];
-        f.points[0] = 0;
-        f.points[1] = Lib3dsWord(1 + i);
-        f.points[2] = Lib3dsWord(1 + (i + 1) % segments);
-        f.smoothing = 1;
-        strcpy(f.material, (i & 1) ? material : "");
-    }
+    FixtureMesh mesh = FixtureFan(name, segments, height);
+    for (const FixtureVec& p : mesh.points)
+        mesh.texels.push_back({p.x, p.z});
+    for (int i = 0; i < segments; ++i)
+        mesh.faceMaterials.push_back((i & 1) ? material : "");
     return mesh;
 }
 
@@ -318,49 +306,25 @@ void AddLin1Keys(Lib3dsLin1Track* track, int count, float base)
     }
 }
 
-Lib3dsNode* NewNode(Lib3dsNode* node, const char* name, uint16_t id, uint16_t parent)
-{
-    strcpy(node->name, name);
-    node->node_id = id;
-    node->parent_id = parent;
-    return node;
-}
-
 // Two meshes, two materials with maps, two cameras, an omni and a spot
 // light, and nodes for all of them with tracks of several keys.
 std::string WriteScene(const std::string& dir, const char* stem)
 {
-    Lib3dsFile* file = lib3ds_file_new();
-    file->segment_to = 100;
-    const char* names[2] = {"CHROME", "WOOD"};
-    for (int m = 0; m < 2; ++m) {
-        Lib3dsMaterial* mat = lib3ds_material_new();
-        strcpy(mat->name, names[m]);
-        mat->diffuse[0] = 0.5f;
-        strcpy(m == 0 ? mat->reflection_map.name : mat->texture1_map.name, m == 0 ? "REFL.JPG" : "WOOD.PNG");
-        lib3ds_file_insert_material(file, mat);
-    }
-    lib3ds_file_insert_mesh(file, MakeMesh("FAN", "CHROME", 40));
-    lib3ds_file_insert_mesh(file, MakeMesh("RING", "WOOD", 12));
-    for (int c = 0; c < 2; ++c) {
-        Lib3dsCamera* cam = lib3ds_camera_new(c == 0 ? "CAM1" : "CAM2");
-        cam->position[2] = 10.0f + float(c);
-        cam->fov = 45.0f;
-        lib3ds_file_insert_camera(file, cam);
-    }
-    Lib3dsLight* omni = lib3ds_light_new("OMNI");
-    omni->color[0] = omni->color[1] = omni->color[2] = 1.0f;
-    omni->position[1] = 5.0f;
-    lib3ds_file_insert_light(file, omni);
-    Lib3dsLight* spot = lib3ds_light_new("SPOT");
-    spot->spot_light = LIB3DS_TRUE;
-    spot->color[0] = 1.0f;
-    spot->spot[2] = -1.0f;
+    Lib3dsFile* file = NewFixtureFile(100);
+    AddFixtureMaterial(file, "CHROME", nullptr, "REFL.JPG", nullptr);
+    AddFixtureMaterial(file, "WOOD", "WOOD.PNG", nullptr, nullptr);
+    AddFixtureMesh(file, FanShape("FAN", "CHROME", 40));
+    AddFixtureMesh(file, FanShape("RING", "WOOD", 12));
+    AddFixtureCamera(file, "CAM1", {0, 0, 10}, {0, 0, 0}, 45.0f, false, 0);
+    AddFixtureCamera(file, "CAM2", {0, 0, 11}, {0, 0, 0}, 45.0f, false, 0);
+    AddFixtureLight(file, "OMNI", {0, 5, 0}, {1, 1, 1});
+    Lib3dsLight* spot = AddFixtureLight(file, "SPOT", {0, 0, 0}, {1, 0, 0}, true, {0, 0, -1});
     spot->hot_spot = 20.0f;
     spot->fall_off = 30.0f;
-    lib3ds_file_insert_light(file, spot);
 
-    Lib3dsNode* fan = NewNode(lib3ds_node_new_object(), "FAN", 0, LIB3DS_NO_PARENT);
+    // Keys of every mix of the optional tcb values, on every kind of node.
+    Lib3dsNode* fan = lib3ds_node_new_object();
+    InsertFixtureNode(file, fan, "FAN", 0);
     AddPosKeys(&fan->data.object.pos_track, 5);
     for (int k = 0; k < 3; ++k) {
         Lib3dsQuatKey* key = lib3ds_quat_key_new();
@@ -371,32 +335,30 @@ std::string WriteScene(const std::string& dir, const char* stem)
         lib3ds_quat_track_insert(&fan->data.object.rot_track, key);
     }
     AddPosKeys(&fan->data.object.scl_track, 2);
-    lib3ds_file_insert_node(file, fan);
-    Lib3dsNode* ring = NewNode(lib3ds_node_new_object(), "RING", 1, 0); // child of FAN
+    Lib3dsNode* ring = lib3ds_node_new_object();
+    InsertFixtureNode(file, ring, "RING", 1, 0); // child of FAN
     AddPosKeys(&ring->data.object.pos_track, 3);
-    lib3ds_file_insert_node(file, ring);
-    Lib3dsNode* cam = NewNode(lib3ds_node_new_camera(), "CAM1", 2, LIB3DS_NO_PARENT);
+    Lib3dsNode* cam = lib3ds_node_new_camera();
+    InsertFixtureNode(file, cam, "CAM1", 2);
     AddPosKeys(&cam->data.camera.pos_track, 4);
     AddLin1Keys(&cam->data.camera.fov_track, 3, 45.0f);
     AddLin1Keys(&cam->data.camera.roll_track, 2, 0.0f);
-    lib3ds_file_insert_node(file, cam);
-    Lib3dsNode* target = NewNode(lib3ds_node_new_target(), "CAM1", 3, LIB3DS_NO_PARENT);
+    Lib3dsNode* target = lib3ds_node_new_target();
+    InsertFixtureNode(file, target, "CAM1", 3);
     AddPosKeys(&target->data.target.pos_track, 2);
-    lib3ds_file_insert_node(file, target);
-    Lib3dsNode* light = NewNode(lib3ds_node_new_light(), "SPOT", 4, LIB3DS_NO_PARENT);
+    Lib3dsNode* light = lib3ds_node_new_light();
+    InsertFixtureNode(file, light, "SPOT", 4);
     AddPosKeys(&light->data.light.pos_track, 2);
     AddPosKeys(&light->data.light.col_track, 2);
     AddLin1Keys(&light->data.light.hotspot_track, 2, 20.0f);
     AddLin1Keys(&light->data.light.falloff_track, 2, 30.0f);
     AddLin1Keys(&light->data.light.roll_track, 2, 0.0f);
-    lib3ds_file_insert_node(file, light);
-    Lib3dsNode* spotTarget = NewNode(lib3ds_node_new_spot(), "SPOT", 5, LIB3DS_NO_PARENT);
+    Lib3dsNode* spotTarget = lib3ds_node_new_spot();
+    InsertFixtureNode(file, spotTarget, "SPOT", 5);
     AddPosKeys(&spotTarget->data.spot.pos_track, 2);
-    lib3ds_file_insert_node(file, spotTarget);
 
     std::string path = dir + "/" + stem + ".3ds";
-    EXPECT_TRUE(lib3ds_file_save(file, path.c_str()));
-    lib3ds_file_free(file);
+    EXPECT_TRUE(SaveFixture(file, path));
     return path;
 }
 
@@ -484,7 +446,7 @@ TEST(Check3ds, TrailingBytesAfterTheTopChunkAreAccepted)
 }
 
 // However many smoothed faces share a point, the file is sound: the 200 of
-// a fan (a cone, as MakeMesh builds it, and the same flattened to a disc)
+// a fan (a cone, as FanShape builds it, and the same flattened to a disc)
 // are accepted and load; cut short anywhere, the same files are refused.
 TEST(Check3ds, ManySmoothedFacesAroundOnePointAreAcceptedAndCutCopiesRefused)
 {
@@ -492,13 +454,9 @@ TEST(Check3ds, ManySmoothedFacesAroundOnePointAreAcceptedAndCutCopiesRefused)
     for (bool flat : {false, true}) {
         SCOPED_TRACE(flat ? "disc" : "cone");
         Lib3dsFile* file = lib3ds_file_new();
-        Lib3dsMesh* mesh = MakeMesh("FAN", "X", 200);
-        if (flat)
-            mesh->pointL[0].pos[2] = 0.0f;
-        lib3ds_file_insert_mesh(file, mesh);
+        AddFixtureMesh(file, FanShape("FAN", "X", 200, flat ? 0.0f : 1.0f));
         std::string path = dir + "/fan.3ds";
-        ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-        lib3ds_file_free(file);
+        ASSERT_TRUE(SaveFixture(file, path));
         char reason[256];
         EXPECT_TRUE(Check3dsFile(path.c_str(), reason, sizeof reason)) << reason;
         ChildResult r = RunInChild(dir, LoadWithLib3ds, const_cast<char*>(path.c_str()), 10.0);
@@ -623,15 +581,13 @@ TEST(Check3ds, DamagedCopiesAreRefusedOrLoadWithoutCrashing)
     originals.push_back(Build(FileLayout()));
     {
         Lib3dsFile* file = lib3ds_file_new();
-        lib3ds_file_insert_mesh(file, MakeMesh("FAN", "X", 60));
-        Lib3dsCamera* cam = lib3ds_camera_new("CAM");
-        lib3ds_file_insert_camera(file, cam);
-        Lib3dsNode* node = NewNode(lib3ds_node_new_object(), "FAN", 0, LIB3DS_NO_PARENT);
+        AddFixtureMesh(file, FanShape("FAN", "X", 60));
+        AddFixtureCamera(file, "CAM", {0, 0, 0}, {0, 0, 0}, 45.0f, false, 0);
+        Lib3dsNode* node = lib3ds_node_new_object();
+        InsertFixtureNode(file, node, "FAN", 0);
         AddPosKeys(&node->data.object.pos_track, 8);
-        lib3ds_file_insert_node(file, node);
         std::string path = dir + "/fan.3ds";
-        ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
-        lib3ds_file_free(file);
+        ASSERT_TRUE(SaveFixture(file, path));
         originals.push_back(ReadBytes(path));
     }
     for (const Bytes& b : originals) {

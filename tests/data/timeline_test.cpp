@@ -115,6 +115,19 @@ TEST(SyncFile, RoundTripThroughBytesAndText)
     EXPECT_TRUE(none.empty());
 }
 
+// Offsets past 2^24 sample frames (six minutes and a half at 44.1 kHz) need
+// the fourth byte, which no offset of the show's own timeline sets.
+TEST(SyncFile, OffsetsAreFourBytesLowFirst)
+{
+    std::vector<unsigned char> bytes = EncodeSyncFile({Point("far", 0xA1B2C3D4u)});
+    EXPECT_EQ((std::vector<unsigned char>{0xD4, 0xC3, 0xB2, 0xA1}),
+              std::vector<unsigned char>(bytes.begin() + 4 + 64, bytes.begin() + 4 + 68));
+    std::vector<SyncPoint> back;
+    std::string error;
+    ASSERT_TRUE(DecodeSyncFile(bytes, "f.rys", 0, &back, &error)) << error;
+    EXPECT_EQ(0xA1B2C3D4u, back[0].offset);
+}
+
 TEST(SyncFile, BytesAfterTheNameAreIgnored)
 {
     std::vector<unsigned char> bytes = EncodeSyncFile({Point("abc", 5)});
@@ -148,7 +161,10 @@ TEST(SyncFile, CheckRefusesDamagedFiles)
     for (int i = 0; i < 8; ++i)
         cuts.push_back(Point("<scene", 100 + i));
     std::vector<unsigned char> huge = {0xff, 0xff, 0xff, 0xff};
+    std::vector<unsigned char> highCount = EncodeSyncFile({Point("a", 10)});
+    highCount[3] = 1; // a count of 16777217 that a three-byte read takes for 1
     const BadRys cases[] = {
+        {"count's high byte", highCount, 0, "f.rys: ", "truncated"},
         {"truncated", truncated, 0, "f.rys: ", "truncated"},
         {"no count", {1, 0}, 0, "f.rys: ", "truncated"},
         {"huge count", huge, 0, "f.rys: ", "truncated"},

@@ -20,8 +20,8 @@
 #include "audio/ogg_decoder.h"
 #include "media_probe.h"
 #include "ogg_fixture.h"
-#include "shell/startup.h"
 #include "support/test_support.h"
+#include "timeline/sync_file.h"
 
 namespace {
 
@@ -128,18 +128,15 @@ std::string RunDirWithTimeline(const char* stem, const std::vector<std::pair<dou
     Shell("mkdir " + ShellQuote(dir + "/data") + " && ln -s " + ShellQuote(shared) + "/* " +
           ShellQuote(dir + "/data/") + " && rm " + ShellQuote(dir + "/data/syncpoints.rys"));
     OggDecoder music;
-    int rate = music.Open((shared + "/melva.ogg").c_str()) == OggDecoder::OpenResult::Ok ? music.SampleRate() : 0;
+    EXPECT_EQ(music.Open((shared + "/melva.ogg").c_str()), OggDecoder::OpenResult::Ok);
+    int rate = music.SampleRate();
     EXPECT_GT(rate, 0);
-    std::vector<unsigned char> bytes(4 + 68 * points.size(), 0);
-    uint32_t count = uint32_t(points.size());
-    memcpy(bytes.data(), &count, 4);
+    std::vector<SyncPoint> records(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-        unsigned char* record = bytes.data() + 4 + 68 * i;
-        memcpy(record, points[i].second.c_str(), std::min<size_t>(points[i].second.size(), 63));
-        uint32_t offset = uint32_t(std::llround(points[i].first * rate));
-        memcpy(record + 64, &offset, 4);
+        snprintf(records[i].name, sizeof records[i].name, "%s", points[i].second.c_str());
+        records[i].offset = uint32_t(std::llround(points[i].first * rate));
     }
-    WriteBytes(dir + "/data/syncpoints.rys", bytes);
+    WriteBytes(dir + "/data/syncpoints.rys", EncodeSyncFile(records));
     return dir;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "support/test_support.h"
+#include "timeline/sync_file.h"
 
 namespace {
 
@@ -134,10 +135,10 @@ TEST_F(FatalReason, ShortSyncFileSaysWhereItEnds)
     // A count of two records with only one behind it.
     std::string dir = RunDir("short-sync");
     Bytes sync = ReadBytes(SharedShowData() + "/data/syncpoints.rys");
-    ASSERT_GE(sync.size(), 4u + 2u * 68u);
+    ASSERT_GE(sync.size(), kSyncCountBytes + 2 * kSyncRecordBytes);
     sync[0] = 2;
     sync[1] = sync[2] = sync[3] = 0;
-    sync.resize(4 + 68);
+    sync.resize(kSyncCountBytes + kSyncRecordBytes);
     Replace(dir, "syncpoints.rys", &sync);
     std::string log = Run(dir);
     EXPECT_EQ(log, "Sync file ./data/syncpoints.rys is shorter than its count says\n"

@@ -1,6 +1,7 @@
 // The sync-point reader on small files written by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,18 +17,17 @@ std::vector<unsigned char> Count(uint32_t n)
     return {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
 }
 
-// One raw 68-byte record: the 64 name bytes as given (padded with fill), then
-// the offset.
+// One raw record, written by hand so that it can be malformed: the name
+// bytes as given (padded with fill, never terminated here when they fill the
+// name field), then the offset.
 std::vector<unsigned char> Record(const std::string& nameBytes, uint32_t offset, unsigned char fill = 0)
 {
-    std::vector<unsigned char> r(68, fill);
-    memcpy(r.data(), nameBytes.data(), nameBytes.size() < 64 ? nameBytes.size() : 64);
-    if (nameBytes.size() < 64)
+    std::vector<unsigned char> r(kSyncRecordBytes, fill);
+    memcpy(r.data(), nameBytes.data(), std::min(nameBytes.size(), kSyncNameBytes));
+    if (nameBytes.size() < kSyncNameBytes)
         r[nameBytes.size()] = 0;
-    r[64] = uint8_t(offset);
-    r[65] = uint8_t(offset >> 8);
-    r[66] = uint8_t(offset >> 16);
-    r[67] = uint8_t(offset >> 24);
+    for (size_t i = 0; i < 4; ++i)
+        r[kSyncNameBytes + i] = uint8_t(offset >> (8 * i));
     return r;
 }
 
@@ -52,11 +52,11 @@ struct Case {
 TEST(SyncFile, ReaderTable)
 {
     const std::string name63(63, 'n');
-    const std::string unterminated(64, 'u');
+    const std::string unterminated(kSyncNameBytes, 'u');
     std::vector<unsigned char> oversized = Count(4097);
-    oversized.resize(4 + 4097 * 68, 0);
+    oversized.resize(kSyncCountBytes + 4097 * kSyncRecordBytes, 0);
     std::vector<unsigned char> full = Count(4096);
-    full.resize(4 + 4096 * 68, 0);
+    full.resize(kSyncCountBytes + 4096 * kSyncRecordBytes, 0);
     // Forty records over three offsets: enough for a sort that is not
     // stable to swap equal ones.
     std::vector<unsigned char> mixed = Count(40);
@@ -105,6 +105,11 @@ TEST(SyncFile, ReaderTable)
          SyncFileStatus::Truncated, 0, {}, {}},
         {"count 4097 is refused, not read into 4096 slots", oversized, false, SyncFileStatus::TooMany,
          0, {}, {}},
+        // Both fields are four bytes, low first: the high byte is not dropped.
+        {"a count with its high byte set is refused", Join({Count(0x01000001), Record("a", 1)}), false,
+         SyncFileStatus::TooMany, 0, {}, {}},
+        {"an offset uses all four bytes", Join({Count(1), Record("far", 0xA1B2C3D4u)}), false,
+         SyncFileStatus::Ok, 1, {"far"}, {0xA1B2C3D4u}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,7 +168,7 @@ void LoadController(void* path)
 TEST(SyncFile, ControllerLoadEndsWithAFatalErrorNamingTheFile)
 {
     std::vector<unsigned char> oversized = Count(4097);
-    oversized.resize(4 + 4097 * 68, 0);
+    oversized.resize(kSyncCountBytes + 4097 * kSyncRecordBytes, 0);
     struct {
         const char* what;
         bool missing;

@@ -205,6 +205,34 @@ TEST(Options, LayerPath)
     }
 }
 
+// --models chooses how the models draw; without it they draw from the
+// arrays built at load.
+TEST(Options, ModelPath)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool accepted;
+        ModelPath path;
+        const char* messagePart;
+    } cases[] = {
+        {{}, true, ModelPath::Auto, ""},
+        {{"--models", "reference"}, true, ModelPath::Reference, ""},
+        {{"--export", "a.mp4", "--models", "reference", "--models", "auto"}, true, ModelPath::Auto, ""},
+        {{"--models"}, false, ModelPath::Auto, "--models needs auto or reference"},
+        {{"--models", "fast"}, false, ModelPath::Auto, "--models: 'fast' is not auto or reference"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no options" : c.args.back());
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), c.accepted ? OptionsResult::Run : OptionsResult::Error) << error;
+        if (c.accepted)
+            EXPECT_EQ(o.modelPath, c.path);
+        else
+            EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
 TEST(Options, TimesAgainstTheMusic)
 {
     const char* past = "past the end of the music";

@@ -4,10 +4,6 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <IL/ilut.h>
-#include <lib3ds/camera.h>
-#include <lib3ds/file.h>
-#include <lib3ds/node.h>
-#include <lib3ds/tracks.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +12,8 @@
 
 #include "scenes/scene_common.h"
 #include "support/test_support.h"
+#include "timeline/sync_file.h"
+#include "tools/fixture3ds.h"
 
 double fakeNow = 0.0;
 float fakeLevel = 0.0f;
@@ -34,48 +32,15 @@ float FakeLevel()
     return fakeLevel;
 }
 
-void AddPositionKey(Lib3dsLin3Track* track, int frame, float x, float y, float z)
-{
-    Lib3dsLin3Key* key = lib3ds_lin3_key_new();
-    key->tcb.frame = frame;
-    key->value[0] = x;
-    key->value[1] = y;
-    key->value[2] = z;
-    lib3ds_lin3_track_insert(track, key);
-}
-
 // With cameraNodes the camera has keyframer nodes, so the model's clock
 // runs: the camera slides along x over the 100 frames of the segment.
 void WriteModel(const std::string& path, bool cameraNodes)
 {
-    Lib3dsFile* file = lib3ds_file_new();
-    Lib3dsCamera* camera = lib3ds_camera_new("Camera01");
-    camera->position[1] = -10.0f;
-    camera->fov = 45.0f;
-    lib3ds_file_insert_camera(file, camera);
-    if (cameraNodes) {
-        file->frames = 101;
-        file->segment_from = 0;
-        file->segment_to = 100;
-        Lib3dsNode* node = lib3ds_node_new_camera();
-        snprintf(node->name, sizeof node->name, "%s", "Camera01");
-        node->node_id = 1;
-        node->parent_id = LIB3DS_NO_PARENT;
-        AddPositionKey(&node->data.camera.pos_track, 0, 0.0f, -10.0f, 0.0f);
-        AddPositionKey(&node->data.camera.pos_track, 100, 5.0f, -10.0f, 0.0f);
-        Lib3dsLin1Key* fov = lib3ds_lin1_key_new();
-        fov->value = 45.0f;
-        lib3ds_lin1_track_insert(&node->data.camera.fov_track, fov);
-        lib3ds_file_insert_node(file, node);
-        Lib3dsNode* target = lib3ds_node_new_target();
-        snprintf(target->name, sizeof target->name, "%s", "Camera01");
-        target->node_id = 2;
-        target->parent_id = LIB3DS_NO_PARENT;
-        AddPositionKey(&target->data.target.pos_track, 0, 0.0f, 0.0f, 0.0f);
-        lib3ds_file_insert_node(file, target);
-    }
-    lib3ds_file_save(file, path.c_str());
-    lib3ds_file_free(file);
+    Lib3dsFile* file = NewFixtureFile(100);
+    Lib3dsNode* camera = AddFixtureCamera(file, "Camera01", {0, -10, 0}, {0, 0, 0}, 45.0f, cameraNodes, 1);
+    if (camera)
+        SetFixtureKey(&camera->data.camera.pos_track, 100, {5, -10, 0});
+    SaveFixture(file, path);
 }
 
 void WriteImage(const std::string& path, unsigned char grey)
@@ -112,16 +77,12 @@ void WriteShowData(const FixtureImages& images, bool cameraNodes)
 
 void WriteSyncFile(const std::vector<std::string>& names)
 {
-    std::vector<unsigned char> bytes(4 + 68 * names.size(), 0);
-    uint32_t count = uint32_t(names.size());
-    memcpy(bytes.data(), &count, 4);
+    std::vector<SyncPoint> points(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        unsigned char* record = bytes.data() + 4 + 68 * i;
-        memcpy(record, names[i].c_str(), std::min<size_t>(names[i].size(), 63));
-        uint32_t offset = uint32_t(44100 * (i + 1));
-        memcpy(record + 64, &offset, 4);
+        snprintf(points[i].name, sizeof points[i].name, "%s", names[i].c_str());
+        points[i].offset = uint32_t(44100 * (i + 1));
     }
-    WriteBytes("data/syncpoints.rys", bytes);
+    WriteBytes("data/syncpoints.rys", EncodeSyncFile(points));
 }
 
 std::vector<GLfloat>& FeedbackBuffer()

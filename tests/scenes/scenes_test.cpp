@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "assets/model_paths.h"
 #include "scene_fixture.h"
 #include "scenes/scene_common.h"
 #include "support/test_support.h"
@@ -305,19 +306,26 @@ TEST_F(Scenes, ReplayedFramesMoveEachSceneModelClockAsRenderedFramesDo)
             }
             ASSERT_EQ(show.demo->SceneIndex(), k);
             RyModel3DS& model = show.list[k]->AnimatedModel();
-            // Steps that wrap (100 frames is 3.33 s) and one that does not.
-            for (double step : {3.7, 1.25}) {
-                const float frame = model.frame;
-                const float last = model.lastTime;
+            // Steps that wrap (100 frames is 3.33 s) and one that does not,
+            // drawn and replayed in turn: each moves the clock by one step of
+            // the model's own rule from where it stood.
+            struct Step {
+                double seconds;
+                bool drawn;
+            } steps[] = {{3.7, true}, {1.25, true}, {3.7, false}, {1.25, false}};
+            for (const Step& s : steps) {
+                const bool drawn = s.drawn;
+                const double step = s.seconds;
+                const float frame = model.Frame();
+                const float last = model.LastTime();
                 const double t = double(last) + step;
-                show.FrameAt(t);
-                EXPECT_EQ(model.lastTime, float(t)) << "Render moves the model the scene names";
-                const float rendered = model.frame;
-                model.frame = frame;
-                model.lastTime = last;
-                show.demo->ReplayFrame(float(t));
-                EXPECT_EQ(model.frame, rendered) << "a replayed frame steps the clock as a drawn one";
-                EXPECT_EQ(model.lastTime, float(t));
+                if (drawn)
+                    show.FrameAt(t);
+                else
+                    show.demo->ReplayFrame(float(t));
+                SCOPED_TRACE(drawn ? "drawn" : "replayed");
+                EXPECT_EQ(model.LastTime(), float(t)) << "the frame moves the model the scene names";
+                EXPECT_EQ(model.Frame(), StepModelClock(frame, float(t) - last, 30.0f, 0, model.EndFrame()));
             }
         }
     }

@@ -12,9 +12,10 @@ target_compile_definitions(vorlix_testsupport PRIVATE
   VORLIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
 target_compile_options(vorlix_testsupport PUBLIC -include ${CMAKE_CURRENT_LIST_DIR}/posix_compat.h)
 
-add_library(vorlix_oggfixture STATIC ${_tests}/audio/ogg_fixture.cpp)
+# The data tool's library is not built for Windows; its encoder is.
+add_library(vorlix_oggfixture STATIC ${_tests}/audio/ogg_fixture.cpp ${PROJECT_SOURCE_DIR}/tools/vorbis_writer.cpp)
 target_link_libraries(vorlix_oggfixture PUBLIC PkgConfig::VORBIS vorlix_warnings)
-target_include_directories(vorlix_oggfixture PUBLIC ${_tests}/audio)
+target_include_directories(vorlix_oggfixture PUBLIC ${_tests}/audio ${PROJECT_SOURCE_DIR})
 target_compile_options(vorlix_oggfixture PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_compat.h)
 
 # vorlix_win_test(NAME SOURCES a.cpp [LIBS x] [EXCLUDE Suite.Test:...])
@@ -41,5 +42,6 @@ vorlix_win_test(foundation_sync_file SOURCES ${_tests}/foundation/sync_file_test
   EXCLUDE SyncFile.ControllerLoadEndsWithAFatalErrorNamingTheFile)
 vorlix_win_test(foundation_capture SOURCES ${_tests}/foundation/capture_test.cpp)
 vorlix_win_test(audio_mixer_test SOURCES ${_tests}/audio/mixer_test.cpp LIBS vorlix_oggfixture)
-vorlix_win_test(check3ds_test SOURCES ${_tests}/check3ds/check3ds_test.cpp LIBS lib3ds::lib3ds
+vorlix_win_test(check3ds_test SOURCES ${_tests}/check3ds/check3ds_test.cpp ${PROJECT_SOURCE_DIR}/tools/fixture3ds.cpp
+  LIBS lib3ds::lib3ds
   EXCLUDE Check3ds.DamagedCopiesAreRefusedOrLoadWithoutCrashing)
