@@ -204,7 +204,7 @@ RyModel3DS::~RyModel3DS()
         lib3ds_file_free(file);
 }
 
-void RyModel3DS::Load(const char* path)
+LoadFailure RyModel3DS::Load(const char* path)
 {
     char directory[4096];
     ModelDirectory(path, directory, sizeof directory);
@@ -232,7 +232,7 @@ void RyModel3DS::Load(const char* path)
             PlatformRecordFailure("lib3ds could not read the file");
     }
     if (!file)
-        Fatal("RyModel3DS: Error loading %s\n", path);
+        return LoadFailure::Because("RyModel3DS: Error loading %s\n", path);
 
     endFrame = static_cast<int16_t>(file->segment_to);
 
@@ -240,7 +240,7 @@ void RyModel3DS::Load(const char* path)
         lib3ds_file_free(file);
         file = nullptr;
         PlatformRecordFailure("the file holds no camera");
-        Fatal("RyModel3DS: No Camera found.\n", nullptr);
+        return LoadFailure::Because("RyModel3DS: No Camera found.\n");
     }
     cameraName = file->cameras->name;
 
@@ -260,6 +260,7 @@ void RyModel3DS::Load(const char* path)
     BuildMeshes();
 
     lib3ds_file_eval(file, frame);
+    return LoadFailure::None();
 }
 
 void RyModel3DS::BuildMeshes()
@@ -401,6 +402,15 @@ void RyModel3DS::AdvanceClock(float time)
     Lib3dsNode* targetNode = nullptr;
     if (FindCameraNodes(&cameraNode, &targetNode))
         StepClock(time);
+}
+
+void RyModel3DS::RewindClock()
+{
+    frame = 0.0f;
+    lastTime = 0.0f;
+    if (file)
+        lib3ds_file_eval(file, frame);
+    AdvanceClock(0.0f);
 }
 
 bool RyModel3DS::FindCameraNodes(Lib3dsNode** cameraNode, Lib3dsNode** targetNode)

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/log.h"
+
 class RyDevILTexture;
 
 // A 3DS scene with its cameras, lights, materials and keyframe animation.
@@ -16,8 +18,9 @@ public:
     RyModel3DS& operator=(const RyModel3DS&) = delete;
 
     // Reads the file and its material maps, and builds every mesh's drawing
-    // arrays; every failure is fatal.
-    void Load(const char* path);
+    // arrays. A failure is returned for the show to end with; the model is
+    // then empty.
+    LoadFailure Load(const char* path);
     // Looks through camera number index of the file's list; an index past the
     // last camera keeps the current one.
     void SelectCamera(int index);
@@ -27,6 +30,9 @@ public:
     // step, wrap and pose, and likewise only once the selected camera has
     // its keyframer nodes.
     void AdvanceClock(float time);
+    // Puts the clock back where loading and the first render at time 0
+    // left it, for a show that starts over.
+    void RewindClock();
     // Draws every keyframer node at its current pose, as Render does after
     // setting up the camera and lights, through the path CurrentModelPath()
     // names (model_draw_path.h).

@@ -11,7 +11,9 @@
 // k / fps has reached (on the calling thread, through the stream's sync
 // callback), then renders the music of the frame's own span
 // [k / fps, (k + 1) / fps) so that the levels read while drawing the frame
-// come from the block at its time. Frames go 0, 1, 2, ... without gaps.
+// come from the block at its time. Frames go 0, 1, 2, ... without gaps; the
+// last one may be begun again (a catch-up reaches the start frame before
+// the export draws it), which fires nothing new and gives the same samples.
 class FrameStepper {
 public:
     FrameStepper(FSOUND_STREAM* stream, int fps);
@@ -29,5 +31,6 @@ private:
     int streamRate;
     int outputRate;
     uint64_t rendered;
-    std::vector<float> scratch;
+    int64_t lastFrame;
+    std::vector<float> lastAudio; // the last frame's samples
 };

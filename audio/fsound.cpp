@@ -422,6 +422,14 @@ signed char FSOUND_SetPan(int channel, int pan)
     return 1;
 }
 
+signed char FSOUND_SetPaused(int channel, signed char paused)
+{
+    if (channel < 0 || channel >= kMaxChannels)
+        return 0;
+    layer.channels[channel].paused.store(paused != 0);
+    return 1;
+}
+
 signed char FSOUND_GetCurrentLevels(int channel, float* left, float* right)
 {
     if (channel < 0 || channel >= kMaxChannels)
@@ -508,6 +516,13 @@ unsigned FSOUND_Stream_GetPosition(FSOUND_STREAM* stream)
     return unsigned(stream->position.load(std::memory_order_acquire));
 }
 
+unsigned FSOUND_Stream_GetLengthSamples(FSOUND_STREAM* stream)
+{
+    if (!ValidStream(stream))
+        return 0;
+    return unsigned(stream->mixer.LengthFrames());
+}
+
 int FSOUND_Stream_GetSampleRate(FSOUND_STREAM* stream)
 {
     if (!ValidStream(stream))
@@ -523,6 +538,15 @@ FSOUND_SYNCPOINT* FSOUND_Stream_AddSyncPoint(FSOUND_STREAM* stream, unsigned pcm
     stream->mixer.AddSyncPoint(pcmOffset, name);
     // The handle only says "added"; points cannot be removed.
     return reinterpret_cast<FSOUND_SYNCPOINT*>(stream);
+}
+
+signed char FSOUND_Stream_ClearSyncPoints(FSOUND_STREAM* stream)
+{
+    if (!ValidStream(stream))
+        return 0;
+    std::lock_guard<std::mutex> hold(stream->lock);
+    stream->mixer.ClearSyncPoints();
+    return 1;
 }
 
 signed char FSOUND_Stream_SetSyncCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback, void* userdata)

@@ -87,6 +87,7 @@ int FSOUND_Stream_FireSyncsBefore(FSOUND_STREAM* stream, unsigned position);
 signed char FSOUND_SetPanSeperation(float separation);
 void FSOUND_SetSFXMasterVolume(int volume);
 signed char FSOUND_SetPan(int channel, int pan);
+signed char FSOUND_SetPaused(int channel, signed char paused);
 // Peak absolute sample, 0 to 1, per side, of the block the channel played
 // last. Lock-free; callable from any thread.
 signed char FSOUND_GetCurrentLevels(int channel, float* left, float* right);
@@ -108,11 +109,15 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
 // The heard position in sample frames: the first frame not yet played by
 // the device (the start position until the stream plays).
 unsigned FSOUND_Stream_GetPosition(FSOUND_STREAM* stream);
+// Length in sample frames as the file claims it; 0 when unknown.
+unsigned FSOUND_Stream_GetLengthSamples(FSOUND_STREAM* stream);
 int FSOUND_Stream_GetSampleRate(FSOUND_STREAM* stream);
 
 // The name is copied. Points at one offset fire in the order added. A point
 // fires once, when the device has played the sample at its offset.
 FSOUND_SYNCPOINT* FSOUND_Stream_AddSyncPoint(FSOUND_STREAM* stream, unsigned pcmOffset, const char* name);
+// Ours: removes every sync point of the stream (a timeline read again).
+signed char FSOUND_Stream_ClearSyncPoints(FSOUND_STREAM* stream);
 signed char FSOUND_Stream_SetSyncCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
                                           void* userdata);
 

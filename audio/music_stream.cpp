@@ -13,17 +13,17 @@ static const int kBufferMs = 80;
 
 RyMusicStream::RyMusicStream() : stream(nullptr), channel(0), playing(false) {}
 
-void RyMusicStream::Open(const char* path, int outputType)
+LoadFailure RyMusicStream::Open(const char* path, int outputType)
 {
     if (playing)
-        return;
+        return LoadFailure::None();
     FSOUND_SetMaxHardwareChannels(4);
     FSOUND_SetMinHardwareChannels(2);
     FSOUND_SetMixer(FSOUND_MIXER_QUALITY_MMXP5);
     FSOUND_SetOutput(outputType);
     FSOUND_SetBufferSize(kBufferMs);
     if (!FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS))
-        Fatal("FMOD: Init Error!", nullptr);
+        return LoadFailure::Because("FMOD: Init Error!");
     Log("FMOD: Using %s\n", FSOUND_GetDriverName(FSOUND_GetDriver()));
 
     stream = FSOUND_Stream_Open(path, kOpenMode, 0, 0);
@@ -42,7 +42,8 @@ void RyMusicStream::Open(const char* path, int outputType)
     // A failure found while waiting is as fatal as one found at once: the
     // show cannot go on without its music and its sync points.
     if (state == FSOUND_OPENSTATE_FAILED)
-        Fatal("Cant find %s!", path);
+        return LoadFailure::Because("Cant find %s!", path);
+    return LoadFailure::None();
 }
 
 void RyMusicStream::SetTime(float seconds)
@@ -55,6 +56,11 @@ void RyMusicStream::SetTime(float seconds)
 void RyMusicStream::AddSyncPoint(uint32_t offset, const char* name)
 {
     FSOUND_Stream_AddSyncPoint(stream, offset, name);
+}
+
+void RyMusicStream::ClearSyncPoints()
+{
+    FSOUND_Stream_ClearSyncPoints(stream);
 }
 
 void RyMusicStream::SetSyncCallback(FSOUND_STREAMCALLBACK callback)

@@ -68,6 +68,14 @@ bool StreamMixer::SeekFrame(uint64_t frame)
     return true;
 }
 
+void StreamMixer::ClearSyncPoints()
+{
+    for (SyncPoint& point : syncs)
+        retired.push_back(std::move(point));
+    syncs.clear();
+    nextSync = 0;
+}
+
 void StreamMixer::AddSyncPoint(uint32_t offset, const char* name)
 {
     if (!name)

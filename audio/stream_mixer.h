@@ -36,6 +36,9 @@ public:
 
     // Copies the name. Kept in offset order; equal offsets in the order added.
     void AddSyncPoint(uint32_t offset, const char* name);
+    // Forgets every sync point (a timeline read again). Their names stay
+    // allocated until the mixer goes, since a report may be on its way.
+    void ClearSyncPoints();
 
     // Output gain, 0 to 1.
     void SetGain(float gain_) { gain = gain_; }
@@ -75,6 +78,7 @@ private:
     _SDL_AudioStream* converter;
     std::vector<float> scratch;
     std::vector<SyncPoint> syncs;
+    std::vector<SyncPoint> retired;
     size_t nextSync;
     uint64_t startFrame;
     uint64_t decoded;  // stream frames decoded since the last seek

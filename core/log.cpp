@@ -57,3 +57,8 @@ void Fatal(const char* format, const char* argument)
     }
     PlatformExitNow(fatalEcho ? fatalExitCode : 0);
 }
+
+void Fatal(const LoadFailure& failure)
+{
+    Fatal(failure.format, failure.argument.c_str());
+}

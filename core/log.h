@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The run's log, "demo.log" in the working directory. Each message is
 // appended with the file opened and closed around it, so it is on disk even
 // if the process ends right after. Messages carry their own line ends.
@@ -10,6 +12,29 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // (the system's text for the error that was current on entry when none was),
 // then ends the process with exit code 0 without running static destructors.
 [[noreturn]] void Fatal(const char* format, const char* argument);
+
+// Why loading cannot go on: the message Fatal is to write, as its format
+// and its one argument. Loaders return it upward instead of ending the
+// process themselves, so that Fatal is called from one place, the show's
+// start-up; no system call may come between the failure and that call, or
+// the recorded reason would be lost. Failed() is false when all went well.
+struct LoadFailure {
+    const char* format = nullptr;
+    std::string argument;
+
+    static LoadFailure None() { return LoadFailure(); }
+    static LoadFailure Because(const char* format_, const char* argument_ = nullptr)
+    {
+        LoadFailure failure;
+        failure.format = format_;
+        failure.argument = argument_ ? argument_ : "";
+        return failure;
+    }
+    bool Failed() const { return format != nullptr; }
+};
+
+// Fatal with a failure's message.
+[[noreturn]] void Fatal(const LoadFailure& failure);
 
 // For the offline export: Fatal also writes its reason to the standard
 // error stream and ends with this exit code instead of 0.

@@ -19,13 +19,30 @@ bool initialised = false;
 // frame that ended the show stays meaningful.
 double timeBase = 0.0;
 
+// Our key codes and GLFW's, side by side.
+constexpr struct {
+    int ours;
+    int glfw;
+} kKeys[] = {
+    {kKeyEscape, GLFW_KEY_ESCAPE}, {kKeyF1, GLFW_KEY_F1},         {kKeySpace, GLFW_KEY_SPACE},
+    {kKeyLeft, GLFW_KEY_LEFT},     {kKeyRight, GLFW_KEY_RIGHT},   {kKeyPageUp, GLFW_KEY_PAGE_UP},
+    {kKeyPageDown, GLFW_KEY_PAGE_DOWN}, {kKeyHome, GLFW_KEY_HOME},
+};
+
 int GlfwKey(int key)
 {
-    switch (key) {
-    case kKeyEscape: return GLFW_KEY_ESCAPE;
-    case kKeyF1: return GLFW_KEY_F1;
-    default: return GLFW_KEY_UNKNOWN;
-    }
+    for (const auto& k : kKeys)
+        if (k.ours == key)
+            return k.glfw;
+    return GLFW_KEY_UNKNOWN;
+}
+
+int OurKey(int glfwKey)
+{
+    for (const auto& k : kKeys)
+        if (k.glfw == glfwKey)
+            return k.ours;
+    return 0;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -55,10 +72,22 @@ void KeepGlDriverLoaded()
 // shows it.
 bool escapeLatched = false;
 
+// Presses not yet taken, oldest first; a small ring, since a frame takes
+// at most a few.
+int pressed[64];
+unsigned pressedHead = 0, pressedCount = 0;
+
 void OnKey(GLFWwindow*, int key, int, int action, int)
 {
-    if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS)
+    if (action != GLFW_PRESS)
+        return;
+    if (key == GLFW_KEY_ESCAPE)
         escapeLatched = true;
+    int ours = OurKey(key);
+    if (ours != 0 && pressedCount < sizeof pressed / sizeof pressed[0]) {
+        pressed[(pressedHead + pressedCount) % (sizeof pressed / sizeof pressed[0])] = ours;
+        ++pressedCount;
+    }
 }
 
 } // namespace
@@ -191,4 +220,20 @@ void WindowFramebufferSize(int* width, int* height)
     *height = 0;
     if (window)
         glfwGetFramebufferSize(window, width, height);
+}
+
+int WindowTakeKeyPress()
+{
+    if (pressedCount == 0)
+        return 0;
+    int key = pressed[pressedHead];
+    pressedHead = (pressedHead + 1) % (sizeof pressed / sizeof pressed[0]);
+    --pressedCount;
+    return key;
+}
+
+void WindowPollEvents()
+{
+    if (window)
+        glfwPollEvents();
 }

@@ -7,6 +7,12 @@
 // Key codes as the frame loop names them.
 constexpr int kKeyEscape = 257;
 constexpr int kKeyF1 = 258;
+constexpr int kKeySpace = 259;
+constexpr int kKeyLeft = 260;
+constexpr int kKeyRight = 261;
+constexpr int kKeyPageUp = 262;
+constexpr int kKeyPageDown = 263;
+constexpr int kKeyHome = 264;
 
 struct WindowRequest {
     int width = 1920;
@@ -38,6 +44,16 @@ bool WindowKeyDown(int key);
 // True when Escape is held or was pressed since the last call, even if it
 // was released again before the events were processed. Clears the press.
 bool WindowEscapePressed();
+
+// The next key pressed since the last call, in the order pressed, or 0
+// when there is none. Presses are queued as events arrive, so none is lost
+// between two frames however slow they are; only the keys named above are
+// queued.
+int WindowTakeKeyPress();
+
+// Handles pending window events without swapping (a loop that does not
+// draw, such as a paused one).
+void WindowPollEvents();
 
 // True while the window exists and has not been asked to close.
 bool WindowIsOpen();

@@ -32,6 +32,8 @@ public:
     void SetKeyCount(uint32_t count);
     // Restarts the search; copies key into slot index when it exists.
     void SetKey(uint32_t index, const RyKeyFrame& key);
+    // Restarts the search, for a clock that has moved back.
+    void Restart() { lastIndex = 0; }
     // The blend at time, kept in current until the next call.
     const RyKeyFrame& Evaluate(float time);
 

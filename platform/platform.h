@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Stand-ins for the few operating-system calls the engine needs. Engine code
 // sees only these plain C++ signatures; each platform supplies one file.
@@ -51,6 +52,11 @@ bool PlatformFullPath(const char* name, char* out, size_t size);
 // Returns the number of characters written (not counting the terminator).
 int PlatformFormat(char* out, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// What tells one version of a file from the next: its size and the time it
+// was last written, as one number that changes when either does. False
+// when the file cannot be found.
+bool PlatformFileStamp(const char* path, uint64_t* stamp);
 
 // A modal error box with one OK button and no owner window.
 void PlatformMessageBox(const char* text, const char* caption);

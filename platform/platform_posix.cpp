@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -112,4 +113,15 @@ int PlatformFormat(char* out, size_t size, const char* format, ...)
         return 0;
     }
     return n < static_cast<int>(size) ? n : static_cast<int>(size) - 1;
+}
+
+bool PlatformFileStamp(const char* path, uint64_t* stamp)
+{
+    struct stat st;
+    if (stat(path, &st) != 0)
+        return false;
+    // A rename puts another file in place: its inode differs too.
+    *stamp = (uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec)) ^
+             (uint64_t(st.st_size) << 40) ^ (uint64_t(st.st_ino) << 20);
+    return true;
 }

@@ -90,3 +90,14 @@ void PlatformMessageBox(const char* text, const char* caption)
 {
     MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
 }
+
+bool PlatformFileStamp(const char* path, uint64_t* stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return false;
+    uint64_t written = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    uint64_t size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    *stamp = written ^ (size << 40);
+    return true;
+}

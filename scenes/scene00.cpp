@@ -5,11 +5,13 @@
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
 
-bool CScene00::Load(const char*)
+LoadFailure CScene00::Load(const char*)
 {
     ResetStart();
     // The file's first camera, which Load selects, is the one used.
-    model.Load("./data/scene00/scene_00.3ds");
+    LoadFailure failure = model.Load("./data/scene00/scene_00.3ds");
+    if (failure.Failed())
+        return failure;
     logoTexture.Load("./data/tyxlogo.jpg");
     cloudTexture.Load("./data/cloud.png");
 
@@ -21,7 +23,16 @@ bool CScene00::Load(const char*)
     FillFadeTrack(line2Fade, line2Keys, 2);
     FillFadeTrack(line3Fade, line3Keys, 2);
     FillFadeTrack(flashTrack, flashKeys, 4);
-    return true;
+    return LoadFailure::None();
+}
+
+void CScene00::Rewind()
+{
+    CScene::Rewind();
+    line1Fade.Restart();
+    line2Fade.Restart();
+    line3Fade.Restart();
+    flashTrack.Restart();
 }
 
 void CScene00::Start(float, int)

@@ -8,14 +8,22 @@
 
 CScene01::CScene01(RyModel3DS* model, RyDevILTexture* texture) : model(model), texture(texture) {}
 
-bool CScene01::Load(const char*)
+LoadFailure CScene01::Load(const char*)
 {
     ResetStart();
     texture->Load("./data/reflect.jpg");
-    model->Load("./data/scene01/scene_01.3ds");
+    LoadFailure failure = model->Load("./data/scene01/scene_01.3ds");
+    if (failure.Failed())
+        return failure;
     model->SelectCamera(0);
     FillSceneFlash(flashTrack);
-    return true;
+    return LoadFailure::None();
+}
+
+void CScene01::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
 }
 
 void CScene01::Start(float time, int)

@@ -5,13 +5,15 @@
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
 
-bool CScene02::Load(const char*)
+LoadFailure CScene02::Load(const char*)
 {
     ResetStart();
     smokeTexture.Load("./data/smoke2.jpg");
-    sceneModel.Load("./data/scene02/scene_02.3ds");
+    LoadFailure failure = sceneModel.Load("./data/scene02/scene_02.3ds");
+    if (failure.Failed())
+        return failure;
     sceneModel.SelectCamera(0);
-    return true;
+    return LoadFailure::None();
 }
 
 void CScene02::Start(float time, int)

@@ -5,14 +5,16 @@
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
 
-bool CScene03::Load(const char*)
+LoadFailure CScene03::Load(const char*)
 {
     ResetStart();
     // No camera is selected here: the model looks through the one its Load chose.
-    model.Load("./data/scene03/scene_03.3ds");
+    LoadFailure failure = model.Load("./data/scene03/scene_03.3ds");
+    if (failure.Failed())
+        return failure;
     logoTexture.Load("./data/tyxlogo.jpg");
     smokeTexture.Load("./data/SMOKE.JPG");
-    return true;
+    return LoadFailure::None();
 }
 
 void CScene03::Start(float, int)

@@ -2,14 +2,22 @@
 
 #include "scenes/scene_common.h"
 
-bool CScene04::Load(const char*)
+LoadFailure CScene04::Load(const char*)
 {
     ResetStart();
     reflectTexture.Load("./data/reflect.jpg");
-    sceneModel.Load("./data/scene04/scene_04.3ds");
+    LoadFailure failure = sceneModel.Load("./data/scene04/scene_04.3ds");
+    if (failure.Failed())
+        return failure;
     sceneModel.SelectCamera(0);
     FillSceneFlash(flashTrack);
-    return true;
+    return LoadFailure::None();
+}
+
+void CScene04::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
 }
 
 void CScene04::Start(float time, int)

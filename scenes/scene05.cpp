@@ -5,15 +5,23 @@
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
 
-bool CScene05::Load(const char*)
+LoadFailure CScene05::Load(const char*)
 {
     ResetStart();
     reflectTexture.Load("./data/reflect.jpg");
     cloudTexture.Load("./data/cloud.png");
-    sceneModel.Load("./data/scene05/scene_05.3ds");
+    LoadFailure failure = sceneModel.Load("./data/scene05/scene_05.3ds");
+    if (failure.Failed())
+        return failure;
     sceneModel.SelectCamera(0);
     FillSceneFlash(flashTrack);
-    return true;
+    return LoadFailure::None();
+}
+
+void CScene05::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
 }
 
 void CScene05::Start(float time, int)

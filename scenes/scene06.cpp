@@ -2,14 +2,22 @@
 
 #include "scenes/scene_common.h"
 
-bool CScene06::Load(const char*)
+LoadFailure CScene06::Load(const char*)
 {
     ResetStart();
     reflectTexture.Load("./data/reflect.jpg");
-    sceneModel.Load("./data/scene06/scene_06.3ds");
+    LoadFailure failure = sceneModel.Load("./data/scene06/scene_06.3ds");
+    if (failure.Failed())
+        return failure;
     sceneModel.SelectCamera(0);
     FillSceneFlash(flashTrack);
-    return true;
+    return LoadFailure::None();
+}
+
+void CScene06::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
 }
 
 void CScene06::Start(float time, int)

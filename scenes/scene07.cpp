@@ -2,14 +2,22 @@
 
 #include "scenes/scene_common.h"
 
-bool CScene07::Load(const char*)
+LoadFailure CScene07::Load(const char*)
 {
     ResetStart();
     reflectTexture.Load("./data/reflect.jpg");
-    sceneModel.Load("./data/scene07/scene_07.3ds");
+    LoadFailure failure = sceneModel.Load("./data/scene07/scene_07.3ds");
+    if (failure.Failed())
+        return failure;
     sceneModel.SelectCamera(0);
     FillSceneFlash(flashTrack);
-    return true;
+    return LoadFailure::None();
+}
+
+void CScene07::Rewind()
+{
+    CScene::Rewind();
+    flashTrack.Restart();
 }
 
 void CScene07::Start(float time, int)

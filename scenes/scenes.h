@@ -15,8 +15,9 @@ class CScene00 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
 
     RyKeyTrack line1Fade;
     RyKeyTrack line2Fade;
@@ -36,8 +37,9 @@ public:
     CScene01(RyModel3DS* model, RyDevILTexture* texture);
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override;
 
     RyKeyTrack flashTrack;
@@ -50,7 +52,7 @@ class CScene02 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
@@ -63,7 +65,7 @@ class CScene03 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
 
     RyDevILTexture smokeTexture;
@@ -75,8 +77,9 @@ class CScene04 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
@@ -89,8 +92,9 @@ class CScene05 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
@@ -104,8 +108,9 @@ class CScene06 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;
@@ -118,8 +123,9 @@ class CScene07 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    bool Load(const char* path) override;
+    LoadFailure Load(const char* path) override;
     void Start(float time, int syncsInScene) override;
+    void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
     RyKeyTrack flashTrack;

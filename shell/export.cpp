@@ -21,19 +21,11 @@
 #include "core/window.h"
 #include "platform/platform.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/show_runner.h"
 #include "shell/stop_signals.h"
 #include "shell/video_writer.h"
 
 namespace {
-
-bool showEnded = false;
-
-// The show ends itself through this in place of closing the window.
-void EndExport()
-{
-    showEnded = true;
-}
 
 // The progress line: rewritten in place on a terminal, a plain line per
 // second of show time otherwise.
@@ -79,10 +71,9 @@ private:
 // for the progress line's total; the show's own handling decides the end.
 int64_t ShowEndFrame(int rate, int fps, int64_t fallback)
 {
-    for (uint32_t i = 0; i < demo.syncCount && rate > 0; ++i) {
-        const char* name = demo.syncPoints[i].name;
-        if (EndsShow(name))
-            return FrameAtOrAfter(double(demo.syncPoints[i].offset) / rate, fps);
+    for (uint32_t i = 0; i < demo.SyncCount() && rate > 0; ++i) {
+        if (EndsShow(demo.Point(i).name))
+            return FrameAtOrAfter(double(demo.Point(i).offset) / rate, fps);
     }
     return fallback;
 }
@@ -120,6 +111,29 @@ int Stopped(VideoWriter* writer, const std::string& target)
     return 128 + signalNumber;
 }
 
+// The export's music is decoded in step with the frames; a catch-up steps
+// it through the frames before the start, undrawn, so that the audio from
+// the start on is a full run's.
+class StepperCatchUp : public CatchUpMusic {
+public:
+    StepperCatchUp(FrameStepper* stepper_, int fps_) : stepper(stepper_), fps(fps_) {}
+    bool NextStep(StepTime start, StepTime* step) override
+    {
+        if (next >= FrameAtOrAfter(start.Seconds(), fps))
+            return false;
+        *step = StepTime{next++, fps};
+        return true;
+    }
+    // Steps come at the export's own frame rate.
+    void Reach(StepTime t) override { stepper->BeginFrame(t.count, nullptr); }
+    void GoOnFrom(StepTime) override {}
+
+private:
+    FrameStepper* stepper;
+    int fps;
+    int64_t next = 0;
+};
+
 } // namespace
 
 int RunExport(const Options& options, double musicSeconds)
@@ -139,20 +153,16 @@ int RunExport(const Options& options, double musicSeconds)
     if (!WindowOpen(request))
         return Fail("no OpenGL context could be made (is there a display? try xvfb-run)");
     glDisable(GL_LIGHTING);
-    if (!StartGl(ExtensionReport::Stderr)) {
-        WindowTerminate();
-        return 1;
-    }
-    StartImages();
-    SetGlobalGlState();
 
     // The music is decoded in step with the frames instead of played.
     FSOUND_SetNonRealtime(1);
-    FixedClock clock(options.fps);
-    SetShowClock(&clock);
-    demo.SetHost(RyDemoHost{ShowClockNow, EndExport});
     SetImageFailureHook(SayUnreadImage);
-    demo.Load(kSyncFile);
+    FixedClock clock(options.fps);
+    ShowRunner runner(&demo, &glowPass, &clock);
+    if (!runner.Start(ExtensionReport::Stderr)) {
+        WindowTerminate();
+        return 1;
+    }
     musicStream.Play();
     FrameStepper stepper(musicStream.stream, options.fps);
 
@@ -180,34 +190,12 @@ int RunExport(const Options& options, double musicSeconds)
     Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
 
     int64_t written = 0;
-    int64_t sceneSince = 0; // first frame of the current scene while catching up
-    for (int64_t k = 0; k < last && !showEnded && !StopSignal(); ++k) {
+    StepperCatchUp catchUp(&stepper, fps);
+    bool running = first == 0 || first >= last || runner.CatchUp(StepTime{first, fps}, fps, &catchUp);
+    for (int64_t k = first; running && k < last && !StopSignal(); ++k) {
         clock.frame = k;
-        stepper.BeginFrame(k, k >= first ? &audio : nullptr);
-        if (k <= first && first > 0) {
-            if (k == first) {
-                // The current scene's skipped frames without their render,
-                // so that its fades and its model stand where a full run
-                // leaves them.
-                for (int64_t j = sceneSince; j < first; ++j)
-                    demo.ReplayFrame(float(double(j) / fps));
-            }
-            // Before the range the timeline moves as in a full run, undrawn;
-            // the first frame's own points are handled here too, so that
-            // the start is logged with the scene they start.
-            int scene = demo.sceneIndex;
-            demo.Advance();
-            if (demo.sceneIndex != scene)
-                sceneSince = k;
-            if (k < first || showEnded)
-                continue;
-            PrimeComposite();
-            LogStartState(clock.Now());
-        }
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        demo.Frame();
-        if (showEnded)
+        stepper.BeginFrame(k, &audio);
+        if (!runner.Frame())
             break; // the frame that ends the show draws nothing
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadBuffer(GL_BACK);

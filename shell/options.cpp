@@ -87,6 +87,10 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                     return OptionsResult::Error;
                 }
             }
+        } else if (arg == "--watch") {
+            options->watch = true;
+        } else if (arg == "--loop") {
+            options->loop = true;
         } else if (arg == "--from") {
             if (!needValue("a show time in seconds"))
                 return OptionsResult::Error;
@@ -161,6 +165,10 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
     bool exporting = !options->exportPath.empty();
     if (!exporting && (sawFps || sawSize || options->hasTo)) {
         *error = std::string(sawFps ? "--fps" : sawSize ? "--size" : "--to") + " only applies with --export";
+        return OptionsResult::Error;
+    }
+    if (exporting && (options->watch || options->loop)) {
+        *error = std::string(options->watch ? "--watch" : "--loop") + " only applies to playing, not with --export";
         return OptionsResult::Error;
     }
     if (exporting && options->windowed) {
@@ -273,6 +281,9 @@ const char* UsageText()
            "\n"
            "  --window [WxH]     play in a window (1280x720 unless given); the picture keeps 16:9\n"
            "  --from S           start at show time S seconds\n"
+           "  --watch            read data/syncpoints.rys again whenever it changes, and go on\n"
+           "                     at the same show time under the new timeline\n"
+           "  --loop             start over at the end of the show instead of ending\n"
            "  --export FILE.mp4  render the show frame by frame into an H.264/AAC video\n"
            "  --fps N            export frame rate (default 60)\n"
            "  --size WxH         export picture size (default 1920x1080, even sides)\n"
@@ -286,7 +297,9 @@ const char* UsageText()
            "  --help             show this text\n"
            "  --version          show the version\n"
            "\n"
-           "Keys while playing: Escape ends the show; F1 held writes every frame to ./capture/.\n";
+           "Keys while playing: Escape ends the show; F1 held writes every frame to ./capture/.\n"
+           "In a window also: Space pauses and resumes; Left and Right seek 5 s; Page Up and\n"
+           "Page Down jump between scenes; Home goes back to the start.\n";
 }
 
 const char* VersionText()

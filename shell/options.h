@@ -13,6 +13,9 @@ struct Options {
     int windowWidth = 1280;
     int windowHeight = 720;
 
+    bool watch = false; // read the sync file again when it changes
+    bool loop = false;  // start over at the end of the show
+
     bool hasFrom = false;
     double from = 0.0; // show time in seconds
 

@@ -10,7 +10,6 @@
 
 #include "core/log.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
 
 
 bool StartGl(ExtensionReport report)
@@ -71,28 +70,4 @@ bool MusicLength(const char* path, double* seconds)
         return false;
     *seconds = total;
     return true;
-}
-
-int MusicSampleRate(const char* path)
-{
-    OggVorbis_File file;
-    if (!OpenMusic(path, &file))
-        return 0;
-    vorbis_info* info = ov_info(&file, -1);
-    int rate = info ? int(info->rate) : 0;
-    ov_clear(&file);
-    return rate;
-}
-
-void LogStartState(double at)
-{
-    Log("Start at %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", at, demo.sceneIndex,
-        demo.syncsInScene, double(demo.scenes[demo.sceneIndex]->startTime));
-}
-
-void PrimeComposite()
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glowPass.Composite();
-    glPopAttrib();
 }

@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
@@ -35,12 +37,14 @@ RyDemo::RyDemo(RyMusicStream* music_, RyGlowPass* glow_, CScene* const sceneObje
         sceneObjects[k] = sceneObjects_[k];
 }
 
-bool RyDemo::Load(const char* syncFile)
+LoadFailure RyDemo::Load(const char* syncFile)
 {
     // Tests build a controller without music or glow pass; the show always
     // has both.
     if (music) {
-        music->Open(kMusicPath, FSOUND_OUTPUT_DSOUND);
+        LoadFailure failure = music->Open(kMusicPath, FSOUND_OUTPUT_DSOUND);
+        if (failure.Failed())
+            return failure;
         music->SetTime(0.0f);
     }
     if (glow)
@@ -48,17 +52,14 @@ bool RyDemo::Load(const char* syncFile)
 
     SyncFileStatus status = ReadSyncFile(syncFile, syncPoints, &syncCount);
     if (status != SyncFileStatus::Ok)
-        Fatal(SyncFileError(status), syncFile);
-    activeDemo.store(this);
-    if (music) {
-        for (uint32_t i = 0; i < syncCount; ++i)
-            music->AddSyncPoint(syncPoints[i].offset, syncPoints[i].name);
-        music->SetSyncCallback(OnSync);
-    }
+        return LoadFailure::Because(SyncFileError(status), syncFile);
+    ListenToMusic();
 
     for (int k = 0; k < kSceneCount; ++k) {
         CScene* scene = sceneObjects[k];
-        scene->Load("");
+        LoadFailure failure = scene->Load("");
+        if (failure.Failed())
+            return failure;
         scenes[k] = scene;
         // One render at time 0 while loading, so every scene's first real
         // frame finds its GL objects made; the image is never shown.
@@ -70,7 +71,47 @@ bool RyDemo::Load(const char* syncFile)
             glow->EndCapture();
         glPopAttrib();
     }
-    return true;
+    return LoadFailure::None();
+}
+
+void RyDemo::ListenToMusic()
+{
+    activeDemo.store(this);
+    if (music) {
+        for (uint32_t i = 0; i < syncCount; ++i)
+            music->AddSyncPoint(syncPoints[i].offset, syncPoints[i].name);
+        music->SetSyncCallback(OnSync);
+    }
+}
+
+void RyDemo::Rewind()
+{
+    firedSync.store(-1);
+    finishRequest.store(false);
+    lastHandledSync = -1;
+    sceneIndex = 0;
+    syncsInScene = 0;
+    currentSync = 0;
+    sceneStarted = false;
+    for (CScene* scene : scenes)
+        if (scene)
+            scene->Rewind();
+}
+
+LoadFailure RyDemo::ReloadSync(const char* syncFile)
+{
+    // Read aside first: a file that cannot be read changes nothing.
+    std::vector<SyncPoint> read(kMaxSyncPoints);
+    uint32_t count = 0;
+    SyncFileStatus status = ReadSyncFile(syncFile, read.data(), &count);
+    if (status != SyncFileStatus::Ok)
+        return LoadFailure::Because(SyncFileError(status), syncFile);
+    std::copy(read.begin(), read.begin() + count, syncPoints);
+    syncCount = count;
+    if (music)
+        music->ClearSyncPoints();
+    ListenToMusic();
+    return LoadFailure::None();
 }
 
 bool RyDemo::HandleSync()
@@ -142,6 +183,8 @@ void RyDemo::Frame()
         host.terminate();
         return;
     }
+    // Cleared before the timeline steps: a scene's Start sets the clear
+    // colour for the frames after its first.
     glEnable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (!HandleSync())

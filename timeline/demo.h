@@ -27,7 +27,12 @@ public:
     RyDemo(RyMusicStream* music, RyGlowPass* glow, CScene* const sceneObjects[kSceneCount],
            RyDemoHost host = DefaultHost());
 
-    bool Load(const char* syncFile);
+    // Opens the music, reads the sync points and loads the scenes; the
+    // first failure is returned for the show to end with.
+    LoadFailure Load(const char* syncFile);
+    // One frame: the timeline steps as Advance does, then the current
+    // scene is drawn at the clock's time, glow-wrapped, with its overlay;
+    // nothing is drawn when the show ended.
     void Frame();
 
     // Steps the timeline as a frame would, without drawing: every reported
@@ -50,6 +55,18 @@ public:
     // does not play (no report can arrive).
     void ResumeReportsAt(int32_t next);
 
+    // Back to where Load left the timeline: no point handled, the first
+    // scene current and not started, every scene rewound. A seek then
+    // catches up from there. Only while the music does not play.
+    void Rewind();
+
+    // Reads the sync file again and takes it in place of the current
+    // timeline, handing its points to the music. A file that cannot be read
+    // leaves everything as it was and its failure is returned. Follow with
+    // Rewind and a catch-up: the timeline starts over. Only while the music
+    // does not play.
+    LoadFailure ReloadSync(const char* syncFile);
+
     // Where time is read and how the show ends (live play, export).
     void SetHost(RyDemoHost host_) { host = host_; }
 
@@ -65,6 +82,23 @@ public:
 
     static RyDemoHost DefaultHost();
 
+    // Where the timeline stands.
+    int32_t SceneIndex() const { return sceneIndex; }
+    int32_t SyncsInScene() const { return syncsInScene; }
+    int32_t CurrentSync() const { return currentSync; }
+    const CScene& CurrentScene() const { return *scenes[sceneIndex]; }
+    // Reports counted so far, less one (-1 before the first).
+    int32_t FiredSync() const { return firedSync.load(); }
+    // The sync points read at Load, in file order.
+    uint32_t SyncCount() const { return syncCount; }
+    const SyncPoint& Point(uint32_t index) const { return syncPoints[index]; }
+
+private:
+    // Steps the timeline for one frame; false when the show ended here.
+    bool HandleSync();
+    // Hands the sync points to the music and its reports to this controller.
+    void ListenToMusic();
+
     std::atomic<int32_t> firedSync;
     int32_t sceneIndex;
     int32_t syncsInScene;
@@ -73,11 +107,6 @@ public:
     int32_t currentSync;
     bool sceneStarted;
     CScene* scenes[kSceneCount];
-
-private:
-    // Steps the timeline for one frame; false when the show ended here.
-    bool HandleSync();
-
     std::atomic<bool> finishRequest;
     int32_t lastHandledSync;
     RyMusicStream* music;

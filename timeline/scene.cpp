@@ -24,3 +24,9 @@ void CScene::ResetStart()
     started = false;
     startTime = 0.0f;
 }
+
+void CScene::Rewind()
+{
+    ResetStart();
+    AnimatedModel().RewindClock();
+}

@@ -13,8 +13,14 @@ class CScene {
 public:
     virtual void Render(float time, RyGlowPass* glow) = 0;
     virtual void Overlay(float time) = 0;
-    virtual bool Load(const char* path) = 0;
+    // A failure is returned for the show to end with.
+    virtual LoadFailure Load(const char* path) = 0;
     virtual void Start(float time, int syncsInScene) = 0;
+
+    // Back to the state loading left: not started, the model's clock and
+    // the key tracks' searches at their beginning (a seek replays the show
+    // from there). Scenes with key tracks add theirs.
+    virtual void Rewind();
 
     // The model that Render draws (and so whose clock it moves); the
     // inherited one unless the scene draws another.

@@ -26,7 +26,10 @@ void LoadAndDraw(void*)
         _exit(3);
     InitImageLibraries();
     RyModel3DS model;
-    model.Load("copy.3ds");
+    // A file the loader refuses ends the child as it ends the show.
+    LoadFailure failure = model.Load("copy.3ds");
+    if (failure.Failed())
+        Fatal(failure);
     for (Lib3dsMesh* mesh = model.File()->meshes; mesh; mesh = mesh->next) {
         std::string why;
         if (Lib3dsCanSmooth(*mesh) && !NormalsMatchLib3ds(mesh, &why))

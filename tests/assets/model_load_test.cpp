@@ -47,7 +47,10 @@ struct FatalCase {
 void LoadInChild(void* context)
 {
     RyModel3DS model;
-    model.Load(static_cast<FatalCase*>(context)->path.c_str());
+    // The failure goes to Fatal as the show's start-up hands it on.
+    LoadFailure failure = model.Load(static_cast<FatalCase*>(context)->path.c_str());
+    if (failure.Failed())
+        Fatal(failure);
     // Reaching here means no fatal exit happened.
     WriteBytes("loaded", {1});
 }
@@ -213,10 +216,13 @@ namespace {
 void LoadTwiceInChild(void*)
 {
     RyModel3DS model;
-    model.Load("good.3ds");
+    if (model.Load("good.3ds").Failed())
+        return;
     WriteBytes("first", {1});
     // A second file that cannot be read must not pass for the first one.
-    model.Load("junk.3ds");
+    LoadFailure failure = model.Load("junk.3ds");
+    if (failure.Failed())
+        Fatal(failure);
     WriteBytes("loaded", {1});
 }
 

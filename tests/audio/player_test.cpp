@@ -70,7 +70,9 @@ void OpenSlowly(void* context)
     });
     writer.detach();
     RyMusicStream music;
-    music.Open("./data/melva.ogg", FSOUND_OUTPUT_DSOUND);
+    LoadFailure failure = music.Open("./data/melva.ogg", FSOUND_OUTPUT_DSOUND);
+    if (failure.Failed())
+        Fatal(failure);
     WriteResult("state " + std::to_string(FSOUND_Stream_GetOpenState(music.stream)) + "\n");
 }
 
@@ -137,7 +139,10 @@ TEST(MusicStream, MissingOrBadMusicIsFatalWithItsReason)
             mkdir((dir + "/data/melva.ogg").c_str(), 0700);
         ChildResult result = RunInChild(dir, [](void*) {
             RyMusicStream music;
-            music.Open("./data/melva.ogg", FSOUND_OUTPUT_DSOUND);
+            // The show ends on a failed Open as its start-up does.
+            LoadFailure failure = music.Open("./data/melva.ogg", FSOUND_OUTPUT_DSOUND);
+            if (failure.Failed())
+                Fatal(failure);
             WriteResult("returned\n");
         }, nullptr);
         ASSERT_TRUE(result.exited);

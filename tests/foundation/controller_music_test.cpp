@@ -23,7 +23,7 @@ class QuietScene : public CScene {
 public:
     void Render(float, RyGlowPass*) override {}
     void Overlay(float) override {}
-    bool Load(const char*) override { return true; }
+    LoadFailure Load(const char*) override { return LoadFailure::None(); }
     void Start(float, int) override {}
 };
 
@@ -70,17 +70,17 @@ TEST(ControllerMusic, LoadHandsEveryRecordToTheMusic)
     RyDemo demo(&music, nullptr, list, RyDemoHost{NoTime, NoTerminate});
     // Points then fire only when asked, on this thread.
     FSOUND_SetNonRealtime(1);
-    ASSERT_TRUE(demo.Load("sync.rys"));
-    ASSERT_EQ(demo.syncCount, records.size());
+    ASSERT_FALSE(demo.Load("sync.rys").Failed());
+    ASSERT_EQ(demo.SyncCount(), records.size());
 
     // Each record fires at its own offset, not a frame earlier, in file order.
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(records[i].name);
         FSOUND_Stream_FireSyncsBefore(music.stream, records[i].offset);
-        EXPECT_EQ(demo.firedSync.load(), int32_t(i) - 1);
+        EXPECT_EQ(demo.FiredSync(), int32_t(i) - 1);
         EXPECT_FALSE(demo.FinishRequested());
         FSOUND_Stream_FireSyncsBefore(music.stream, records[i].offset + 1);
-        EXPECT_EQ(demo.firedSync.load(), int32_t(i));
+        EXPECT_EQ(demo.FiredSync(), int32_t(i));
     }
     EXPECT_TRUE(demo.FinishRequested()) << "the last record ends the show";
 

@@ -46,11 +46,11 @@ public:
         Record("O" + std::to_string(id));
         lastOverlayTime = time;
     }
-    bool Load(const char*) override
+    LoadFailure Load(const char*) override
     {
         ResetStart();
         Record("L" + std::to_string(id));
-        return true;
+        return LoadFailure::None();
     }
     void Start(float time, int syncsInScene) override
     {
@@ -97,7 +97,7 @@ protected:
         events.clear();
         terminations = 0;
         fakeNow = 0.0;
-        ASSERT_TRUE(demo->Load("sync.rys"));
+        ASSERT_FALSE(demo->Load("sync.rys").Failed());
         events.clear();
     }
     void TearDown() override { delete demo; }
@@ -198,8 +198,8 @@ TEST_F(ControllerTest, LoadsAndRendersEverySceneOnceInOrder)
     EXPECT_EQ(events, "L0 R0 L1 R1 L2 R2 L3 R3 L4 R4 L5 R5 L6 R6 L7 R7");
     for (const auto& s : scenes)
         EXPECT_EQ(s->lastRenderTime, 0.0f) << "the load-time render gets time 0";
-    EXPECT_EQ(demo->syncCount, 1u);
-    EXPECT_EQ(demo->firedSync.load(), -1);
+    EXPECT_EQ(demo->SyncCount(), 1u);
+    EXPECT_EQ(demo->FiredSync(), -1);
 }
 
 TEST_F(ControllerTest, LeavingASceneClearsItsStartedFlag)
@@ -212,9 +212,9 @@ TEST_F(ControllerTest, LeavingASceneClearsItsStartedFlag)
     Step({"<scene"});
     EXPECT_FALSE(scenes[0]->started);
     EXPECT_TRUE(scenes[1]->started);
-    EXPECT_EQ(demo->sceneIndex, 1);
-    EXPECT_EQ(demo->syncsInScene, 0);
-    EXPECT_EQ(demo->currentSync, 1);
+    EXPECT_EQ(demo->SceneIndex(), 1);
+    EXPECT_EQ(demo->SyncsInScene(), 0);
+    EXPECT_EQ(demo->CurrentSync(), 1);
 
     // Two cuts in one frame: both left scenes are cleared, the one passed
     // over was never started.
@@ -223,8 +223,8 @@ TEST_F(ControllerTest, LeavingASceneClearsItsStartedFlag)
     EXPECT_FALSE(scenes[2]->started);
     EXPECT_EQ(scenes[2]->lastStartTime, -1.0f) << "a scene passed over is never started";
     EXPECT_TRUE(scenes[3]->started);
-    EXPECT_EQ(demo->sceneIndex, 3);
-    EXPECT_EQ(demo->currentSync, 3);
+    EXPECT_EQ(demo->SceneIndex(), 3);
+    EXPECT_EQ(demo->CurrentSync(), 3);
 }
 
 TEST_F(ControllerTest, FinishCountedBeforeItsRequestStillEndsTheShow)
@@ -233,7 +233,7 @@ TEST_F(ControllerTest, FinishCountedBeforeItsRequestStillEndsTheShow)
     // a frame in between must not treat "finish" as a plain point.
     Build({"a", "Finish"});
     Step({});
-    demo->firedSync.fetch_add(2);
+    demo->ResumeReportsAt(2); // both counted, no request set
     EXPECT_EQ(Step({}), "T");
 }
 
@@ -244,7 +244,7 @@ TEST_F(ControllerTest, PointsReportedAgainAfterTheMusicMovesAreHandledOnce)
     Build({"<scene", "<scene", "plain", "<scene"});
     Step({});
     Step({"<scene", "<scene"});
-    ASSERT_EQ(demo->sceneIndex, 2);
+    ASSERT_EQ(demo->SceneIndex(), 2);
     demo->ResumeReportsAt(1);
     EXPECT_EQ(Step({"<scene"}), "R2 O2") << "the second cut, reported again, is not handled twice";
     EXPECT_EQ(Step({"plain"}), "S2(1) R2 O2");
@@ -272,7 +272,7 @@ TEST_F(ControllerTest, OnSyncCountsEveryReportAndAnswersFinish)
     EXPECT_FALSE(demo->FinishRequested());
     EXPECT_EQ(RyDemo::OnSync(nullptr, finish, 0, nullptr), 0);
     EXPECT_TRUE(demo->FinishRequested());
-    EXPECT_EQ(demo->firedSync.load(), 1) << "the finish report also counts";
+    EXPECT_EQ(demo->FiredSync(), 1) << "the finish report also counts";
 }
 
 TEST_F(ControllerTest, MoreReportsThanRecordsNameNothing)

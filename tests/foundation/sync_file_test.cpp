@@ -148,7 +148,7 @@ class UntouchedScene : public CScene {
 public:
     void Render(float, RyGlowPass*) override { Log(); }
     void Overlay(float) override { Log(); }
-    bool Load(const char*) override { Log(); return true; }
+    LoadFailure Load(const char*) override { Log(); return LoadFailure::None(); }
     void Start(float, int) override { Log(); }
     static void Log() { WriteBytes("scene-touched", {1}); }
 };
@@ -160,7 +160,9 @@ void LoadController(void* path)
     for (int k = 0; k < kSceneCount; ++k)
         list[k] = &scenes[k];
     static RyDemo demo(nullptr, nullptr, list);
-    demo.Load(static_cast<const char*>(path));
+    LoadFailure failure = demo.Load(static_cast<const char*>(path));
+    if (failure.Failed())
+        Fatal(failure);
 }
 
 TEST(SyncFile, ControllerLoadEndsWithAFatalErrorNamingTheFile)

@@ -1,5 +1,6 @@
 #include "scene_fixture.h"
 
+#include <gtest/gtest.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <IL/ilut.h>
@@ -160,7 +161,9 @@ TestShow::TestShow()
 
 void TestShow::Load()
 {
-    demo->Load("./data/syncpoints.rys");
+    LoadFailure failure = demo->Load("./data/syncpoints.rys");
+    if (failure.Failed())
+        ADD_FAILURE() << "the show's data did not load: " << failure.format << " " << failure.argument;
 }
 
 void TestShow::FrameAt(double time)

@@ -103,7 +103,7 @@ TEST_F(Scenes, Scene00FlashOnTheShowClock)
         std::vector<FbPrimitive> fb = Feedback([&] { show.FrameAt(row.time); });
         ExpectFlash(LastPolygon(fb), row.flash, 2e-3f, "show time " + std::to_string(row.time));
     }
-    EXPECT_EQ(show.demo->sceneIndex, 0);
+    EXPECT_EQ(show.demo->SceneIndex(), 0);
     EXPECT_EQ(show.s00.startTime, 0.0f);
 }
 
@@ -204,7 +204,7 @@ TEST_F(Scenes, SharedFlashOnSceneTimeThroughTheController)
             show.Fire("<scene");
             show.FrameAt(1.0 + 0.01 * k);
         }
-        ASSERT_EQ(show.demo->sceneIndex, index);
+        ASSERT_EQ(show.demo->SceneIndex(), index);
         const double start = 1.0 + 0.01 * (index - 1);
         EXPECT_FLOAT_EQ(show.list[index]->startTime, float(start));
         struct Row {
@@ -267,14 +267,14 @@ TEST_F(Scenes, StartTimeKeptAcrossAPlainSyncPoint)
     show.FrameAt(0.5);
     show.Fire("<scene");
     show.FrameAt(3.0);
-    ASSERT_EQ(show.demo->sceneIndex, 1);
+    ASSERT_EQ(show.demo->SceneIndex(), 1);
     ExpectFlash(LastPolygon(Feedback([&] { show.FrameAt(3.05); })), 0.75f, 2e-3f, "before the plain sync");
 
     glClearColor(0, 0, 0, 0); // Start must set the white again
     show.Fire("drum");
     std::vector<FbPrimitive> fb = Feedback([&] { show.FrameAt(3.1); });
-    EXPECT_EQ(show.demo->sceneIndex, 1);
-    EXPECT_EQ(show.demo->syncsInScene, 1);
+    EXPECT_EQ(show.demo->SceneIndex(), 1);
+    EXPECT_EQ(show.demo->SyncsInScene(), 1);
     EXPECT_EQ(show.s01.startTime, 3.0f);
     ExpectFlash(LastPolygon(fb), 0.5f, 2e-3f, "after the plain sync");
     GLfloat clear[4];
@@ -304,7 +304,7 @@ TEST_F(Scenes, ReplayedFramesMoveEachSceneModelClockAsRenderedFramesDo)
                 show.Fire("<scene");
                 show.FrameAt(10.0 * k);
             }
-            ASSERT_EQ(show.demo->sceneIndex, k);
+            ASSERT_EQ(show.demo->SceneIndex(), k);
             RyModel3DS& model = show.list[k]->AnimatedModel();
             // Steps that wrap (100 frames is 3.33 s) and one that does not,
             // drawn and replayed in turn: each moves the clock by one step of

@@ -1,0 +1,369 @@
+#include "shell/live.h"
+
+#include <GL/glew.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/log.h"
+#include "core/show_clock.h"
+#include "core/window.h"
+#include "platform/platform.h"
+#include "shell/capture.h"
+#include "shell/globals.h"
+#include "shell/show_runner.h"
+#include "timeline/viewer_keys.h"
+
+namespace {
+
+// In a window of any shape the picture keeps 16:9, with black bars beside
+// or above it (the composite clears the whole window to black first).
+void FitPictureToWindow()
+{
+    int width, height, x, y, w, h;
+    WindowFramebufferSize(&width, &height);
+    FitSixteenByNine(width, height, &x, &y, &w, &h);
+    glViewport(x, y, w, h);
+}
+
+// Before the music plays, a catch-up takes the sync points from the
+// timeline's list and hands each to the controller as the music would;
+// then the music moves to the start and reports from there.
+class DeviceCatchUp : public CatchUpMusic {
+public:
+    bool NextStep(StepTime start, StepTime* step) override
+    {
+        if (!begun) {
+            begun = true;
+            *step = StepTime{0, 1}; // the show's first frame
+            return start.count > 0;
+        }
+        if (next >= demo.SyncCount() || demo.Point(next).offset >= SampleAt(start))
+            return false;
+        *step = StepTime{int64_t(demo.Point(next).offset), Rate()};
+        return true;
+    }
+
+    void Reach(StepTime t) override
+    {
+        uint64_t reached = SampleAt(t);
+        for (; next < demo.SyncCount() && demo.Point(next).offset <= reached; ++next)
+            demo.ReportSync(demo.Point(next).name);
+    }
+
+    void GoOnFrom(StepTime t) override
+    {
+        int ms = int(t.count * 1000 / t.perSecond);
+        FSOUND_Stream_SetTime(musicStream.stream, ms);
+        // From there the music reports the points at the start once more;
+        // those already handled are not handled again.
+        uint64_t from = uint64_t(ms) * uint64_t(Rate()) / 1000u;
+        uint32_t first = 0;
+        while (first < demo.SyncCount() && demo.Point(first).offset < from)
+            ++first;
+        demo.ResumeReportsAt(int32_t(first));
+    }
+
+private:
+    static int Rate() { return FSOUND_Stream_GetSampleRate(musicStream.stream); }
+    static uint64_t SampleAt(StepTime t)
+    {
+        return uint64_t(t.count) * uint64_t(Rate()) / uint64_t(t.perSecond);
+    }
+
+    bool begun = false;
+    uint32_t next = 0; // the first point not yet reported
+};
+
+// Late starts and seeks catch up at the pace of a fast live run.
+constexpr int kCatchUpPace = 60;
+
+// The window's timer, which can also stand still (paused).
+class ViewerClock : public ShowClock {
+public:
+    double Now() override { return standing ? at : WindowGetTime(); }
+    void Stand(double seconds)
+    {
+        standing = true;
+        at = seconds;
+    }
+    void Run(double seconds)
+    {
+        standing = false;
+        WindowSetTime(seconds);
+    }
+
+private:
+    bool standing = false;
+    double at = 0.0;
+};
+
+// What the options add to the plain show: the viewer's keys and title in a
+// window, reading the timeline again when it changes, starting over at the
+// end. Without those options it does nothing, and the show is as it always
+// was.
+class Viewer {
+public:
+    Viewer(const Options& options_, ShowRunner* runner_, ViewerClock* clock_)
+        : options(options_), runner(runner_), clock(clock_), titleSince(Wall())
+    {
+        Remark();
+        if (options.watch)
+            PlatformFileStamp(kSyncFile, &seenStamp);
+        takenStamp = seenStamp;
+    }
+
+    bool Paused() const { return paused; }
+
+    // A paused show draws one frame after a seek, then stands.
+    bool DrawDue()
+    {
+        bool due = !paused || drawOnce;
+        drawOnce = false;
+        return due;
+    }
+
+    // The show has ended by itself: true when it goes on (--loop).
+    bool StartOver()
+    {
+        if (!options.loop)
+            return false;
+        Log("Loop: the show starts over\n");
+        paused = false;
+        Seek(0, false);
+        return true;
+    }
+
+    // Between two frames: keys, the title, the timeline file, the music's end.
+    void AfterFrame(bool drew)
+    {
+        if (drew)
+            ++framesSinceTitle;
+        if (options.windowed) {
+            for (int key; (key = WindowTakeKeyPress()) != 0;)
+                OnKey(key);
+            UpdateTitle();
+        }
+        if (options.watch)
+            WatchTimeline();
+        if (options.loop && !paused && MusicAtItsEnd())
+            StartOver();
+    }
+
+private:
+    static double Wall()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    int64_t NowMs() const { return int64_t(std::llround(clock->Now() * 1000.0)); }
+
+    static int Rate() { return FSOUND_Stream_GetSampleRate(musicStream.stream); }
+
+    static bool MusicAtItsEnd()
+    {
+        unsigned length = FSOUND_Stream_GetLengthSamples(musicStream.stream);
+        return length > 0 && FSOUND_Stream_GetPosition(musicStream.stream) >= length;
+    }
+
+    // The times the keys jump between, from the timeline in use.
+    void Remark()
+    {
+        int rate = Rate();
+        int64_t musicMs =
+            rate > 0 ? int64_t(FSOUND_Stream_GetLengthSamples(musicStream.stream)) * 1000 / rate : 0;
+        std::vector<SyncPoint> points;
+        for (uint32_t i = 0; i < demo.SyncCount(); ++i)
+            points.push_back(demo.Point(i));
+        marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
+    }
+
+    void OnKey(int key)
+    {
+        ViewerStep step = ViewerKey(key, NowMs(), marks);
+        if (step.move == ViewerMove::TogglePause)
+            TogglePause();
+        else if (step.move == ViewerMove::Seek)
+            Seek(step.toMs, step.pause);
+    }
+
+    void TogglePause()
+    {
+        if (!paused) {
+            paused = true;
+            clock->Stand(clock->Now());
+            FSOUND_SetPaused(musicStream.channel, 1);
+            return;
+        }
+        // The music goes on from the sample where it stopped, and show
+        // time is its position again.
+        paused = false;
+        int rate = Rate();
+        if (rate > 0)
+            clock->Run(double(FSOUND_Stream_GetPosition(musicStream.stream)) / rate);
+        FSOUND_SetPaused(musicStream.channel, 0);
+    }
+
+    // Silences the music and waits until a report the audio thread may
+    // already have been firing has landed, so none reaches the timeline
+    // while it starts over.
+    static void HoldMusic()
+    {
+        FSOUND_SetPaused(musicStream.channel, 1);
+        int rate = FSOUND_GetOutputRate();
+        unsigned periodMs = rate > 0 ? unsigned(FSOUND_GetPeriodFrames() * 1000 / rate) : 0;
+        PlatformSleep(2 * periodMs + 5);
+    }
+
+    void Seek(int64_t ms, bool pauseThere)
+    {
+        HoldMusic();
+        DeviceCatchUp music;
+        runner->SeekTo(StepTime{ms, 1000}, kCatchUpPace, &music);
+        paused = paused || pauseThere;
+        if (paused)
+            clock->Stand(double(ms) / 1000.0);
+        else
+            clock->Run(double(ms) / 1000.0);
+        if (!paused)
+            FSOUND_SetPaused(musicStream.channel, 0);
+        drawOnce = true;
+    }
+
+    void UpdateTitle()
+    {
+        double now = Wall();
+        if (now - titleSince < 0.25)
+            return;
+        if (framesSinceTitle > 0 || !paused)
+            fps = double(framesSinceTitle) / (now - titleSince);
+        framesSinceTitle = 0;
+        titleSince = now;
+        char title[96];
+        snprintf(title, sizeof title, "vorlix  %.1f s  scene %02d  %.1f fps%s", clock->Now(), demo.SceneIndex(), fps,
+                 paused ? "  paused" : "");
+        WindowSetTitle(title);
+    }
+
+    // A new version of the file is read once it has stood still for one
+    // look, so a file being written is not taken half-way; a file that
+    // cannot be read leaves the show as it was.
+    void WatchTimeline()
+    {
+        double now = Wall();
+        if (now - watchSince < 0.25)
+            return;
+        watchSince = now;
+        uint64_t stamp = 0;
+        PlatformFileStamp(kSyncFile, &stamp);
+        bool settled = stamp == seenStamp;
+        seenStamp = stamp;
+        if (!settled || stamp == takenStamp)
+            return;
+        takenStamp = stamp;
+        HoldMusic();
+        LoadFailure failure = runner->ReloadTimeline();
+        if (failure.Failed()) {
+            char reason[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            snprintf(reason, sizeof reason, failure.format, failure.argument.c_str());
+#pragma GCC diagnostic pop
+            std::string text = reason;
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            Log("Timeline not read again: %s; the show goes on as it was\n", text.c_str());
+            fprintf(stderr, "vorlix: timeline not read again: %s; the show goes on as it was\n", text.c_str());
+            if (!paused)
+                FSOUND_SetPaused(musicStream.channel, 0);
+            return;
+        }
+        Log("Timeline read again: %u sync points\n", demo.SyncCount());
+        Remark();
+        Seek(NowMs(), false);
+    }
+
+    const Options& options;
+    ShowRunner* runner;
+    ViewerClock* clock;
+    ShowMarks marks;
+    bool paused = false;
+    bool drawOnce = false;
+    double titleSince;
+    int framesSinceTitle = 0;
+    double fps = 0.0;
+    double watchSince = 0.0;
+    uint64_t seenStamp = 0;  // at the last look
+    uint64_t takenStamp = 0; // of the version in use
+};
+
+} // namespace
+
+int RunLive(const Options& options)
+{
+    WindowInit();
+    PlatformDeleteFile(kLogFileName);
+
+    WindowRequest request; // fullscreen 1920 x 1080, 32 alpha and depth bits asked
+    if (options.windowed) {
+        request.fullscreen = false;
+        request.width = options.windowWidth;
+        request.height = options.windowHeight;
+    }
+    if (!WindowOpen(request)) {
+        WindowTerminate();
+        return 0;
+    }
+    WindowIconify();
+    char title[16];
+    PlatformFormat(title, sizeof title, "%s", "vorlix");
+    WindowSetTitle(title);
+    WindowDisableStickyKeys();
+    WindowSwapInterval(0);
+    glDisable(GL_LIGHTING);
+    WindowSetTime(0.0);
+
+    ViewerClock clock;
+    ShowRunner runner(&demo, &glowPass, &clock);
+    if (!runner.Start(ExtensionReport::MessageBox)) {
+        WindowTerminate();
+        return 0;
+    }
+    // The start is taken to the millisecond, where the music can seek.
+    StepTime start{options.hasFrom ? int64_t(std::floor(options.from * 1000.0)) : 0, 1000};
+    DeviceCatchUp music;
+    if (options.hasFrom && !runner.CatchUp(start, kCatchUpPace, &music)) {
+        WindowTerminate();
+        return 0;
+    }
+    WindowRestore();
+    WindowSetTime(start.Seconds());
+    musicStream.Play();
+
+    Viewer viewer(options, &runner, &clock);
+    do {
+        bool drew = viewer.DrawDue();
+        if (drew) {
+            if (options.windowed)
+                FitPictureToWindow();
+            if (!runner.Frame()) {
+                if (viewer.StartOver())
+                    continue;
+                break;
+            }
+            WindowSwapBuffers();
+            if (WindowKeyDown(kKeyF1))
+                CaptureFrame();
+        } else {
+            // Paused: the picture stands and the window stays awake.
+            WindowPollEvents();
+            PlatformSleep(10);
+        }
+        viewer.AfterFrame(drew);
+    } while (!WindowEscapePressed() && WindowIsOpen());
+
+    WindowTerminate();
+    return 0;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "shell/options.h"
+
+// Plays the show in a window (fullscreen unless asked otherwise) with its
+// music on the sound device, from the beginning or a later start. Returns
+// the exit code, 0 on every path.
+int RunLive(const Options& options);

@@ -1,0 +1,128 @@
+#include "shell/show_runner.h"
+
+#include <GL/glew.h>
+
+#include "core/log.h"
+#include "postfx/glow_pass.h"
+#include "timeline/demo.h"
+
+namespace {
+// The ended flag of the runner in use: the controller's host has no user
+// data.
+bool* activeEnded = nullptr;
+} // namespace
+
+ShowRunner::ShowRunner(RyDemo* demo_, RyGlowPass* glow_, ShowClock* clock_)
+    : demo(demo_), glow(glow_), ended(false)
+{
+    clock.inner = clock_;
+    activeEnded = &ended;
+    SetShowClock(&clock);
+    demo->SetHost(RyDemoHost{ShowClockNow, EndActive});
+}
+
+ShowRunner::~ShowRunner()
+{
+    demo->SetHost(RyDemo::DefaultHost());
+    SetShowClock(nullptr);
+    if (activeEnded == &ended)
+        activeEnded = nullptr;
+}
+
+void ShowRunner::EndActive()
+{
+    if (activeEnded)
+        *activeEnded = true;
+}
+
+bool ShowRunner::Start(ExtensionReport report)
+{
+    if (!StartGl(report))
+        return false;
+    StartImages();
+    SetGlobalGlState();
+    LoadFailure failure = demo->Load(kSyncFile);
+    if (failure.Failed())
+        Fatal(failure);
+    return true;
+}
+
+bool ShowRunner::Step(StepTime t, CatchUpMusic* music)
+{
+    clock.at = t.Seconds();
+    music->Reach(t);
+    if (!demo->Advance())
+        ended = true;
+    return !ended;
+}
+
+bool ShowRunner::CatchUp(StepTime start, int pace, CatchUpMusic* music)
+{
+    return CatchUpTo(start, pace, music, "Start at");
+}
+
+bool ShowRunner::SeekTo(StepTime start, int pace, CatchUpMusic* music)
+{
+    demo->Rewind();
+    ended = false;
+    // The clear colour start-up leaves: the first scene's Start turns it white.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    return CatchUpTo(start, pace, music, "Seek to");
+}
+
+LoadFailure ShowRunner::ReloadTimeline()
+{
+    return demo->ReloadSync(kSyncFile);
+}
+
+bool ShowRunner::CatchUpTo(StepTime start, int pace, CatchUpMusic* music, const char* what)
+{
+    clock.standing = true;
+    StepTime sceneSince{0, 1}; // when the current scene started
+    StepTime step;
+    while (!ended && music->NextStep(start, &step)) {
+        int scene = demo->SceneIndex();
+        if (Step(step, music) && demo->SceneIndex() != scene)
+            sceneSince = step;
+    }
+    // The current scene's frames before the start, undrawn, so that its
+    // fades and its model stand where a full run leaves them. Frame n is at
+    // sceneSince + n / pace, compared with the start in whole numbers.
+    const int64_t den = int64_t(sceneSince.perSecond) * pace;
+    for (int64_t n = 0; !ended; ++n) {
+        int64_t num = sceneSince.count * pace + n * sceneSince.perSecond;
+        if (num * start.perSecond >= start.count * den)
+            break;
+        demo->ReplayFrame(float(double(num) / double(den)));
+    }
+    // Points exactly at the start belong to the first frame: handled here,
+    // so the start is logged with the scene they start.
+    if (!ended)
+        Step(start, music);
+    clock.standing = false;
+    if (ended) {
+        Log("%s %.3f s: the show has ended before it\n", what, start.Seconds());
+        return false;
+    }
+    music->GoOnFrom(start);
+    // The glow pass builds its composite on its first call and shows only
+    // black then: made here, so the first frame looks like any other.
+    if (glow) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glow->Composite();
+        glPopAttrib();
+    }
+    Log("%s %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", what, start.Seconds(),
+        demo->SceneIndex(), demo->SyncsInScene(), double(demo->CurrentScene().startTime));
+    return true;
+}
+
+bool ShowRunner::Frame()
+{
+    if (ended)
+        return false;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    demo->Frame();
+    return !ended;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "timeline/sync_file.h"
+
+// Where the viewer's keys take the show, worked out from the timeline alone.
+// Times are whole milliseconds of show time, the music's seek unit.
+
+// The times a viewer jumps between.
+struct ShowMarks {
+    // 0, then each cut that moves the show to its next scene, rounded up to
+    // the millisecond so that a jump there has reached the cut.
+    std::vector<int64_t> sceneStarts;
+    // The last millisecond before the show ends by itself ("finish",
+    // "endproduct" or the end of the music).
+    int64_t end = 0;
+};
+
+// musicMs: the music's length; rate: its sample rate.
+ShowMarks MarksOf(const SyncPoint* points, uint32_t count, int rate, int64_t musicMs);
+
+enum class ViewerMove {
+    None,
+    TogglePause,
+    Seek,
+};
+
+struct ViewerStep {
+    ViewerMove move = ViewerMove::None;
+    int64_t toMs = 0;
+    bool pause = false; // the seek lands at the end: the show stands there
+};
+
+// How far Left and Right move, and how far into a scene Page Up first goes
+// back to that scene's own start.
+constexpr int64_t kSeekStepMs = 5000;
+constexpr int64_t kSceneRestartMs = 1000;
+
+// What key (core/window.h's codes) does at show time nowMs.
+ViewerStep ViewerKey(int key, int64_t nowMs, const ShowMarks& marks);
