@@ -37,11 +37,15 @@ void ShowRunner::EndActive()
 
 bool ShowRunner::Start(ExtensionReport report)
 {
-    if (!StartGl(report))
+    LoadFailure failure;
+    if (!StartGl(report, &failure)) {
+        if (failure.Failed())
+            Fatal(failure);
         return false;
+    }
     StartImages();
     SetGlobalGlState();
-    LoadFailure failure = demo->Load(kSyncFile);
+    failure = demo->Load(kSyncFile);
     if (failure.Failed())
         Fatal(failure);
     return true;

@@ -12,13 +12,14 @@
 #include "platform/platform.h"
 
 
-bool StartGl(ExtensionReport report)
+bool StartGl(ExtensionReport report, LoadFailure* failure)
 {
     GLenum result = glewInit();
     if (result != GLEW_OK) {
         const char* reason = reinterpret_cast<const char*>(glewGetErrorString(result));
         PlatformRecordFailure(reason);
-        Fatal("Error: %s\n", reason);
+        *failure = LoadFailure::Because("Error: %s\n", reason);
+        return false;
     }
     // Multitexture is tested first, so a machine missing both hears of one.
     const char* missing = nullptr;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/log.h"
 #include "timeline/show_rules.h"
 
 // Start-up steps shared by live play and the export, run with the GL
@@ -12,9 +13,10 @@ enum class ExtensionReport {
     Stderr,     // a line on the standard error stream (export)
 };
 
-// glewInit (fatal on failure) and the check of the two extensions the show
-// cannot work without. False when one is missing (already reported).
-bool StartGl(ExtensionReport report);
+// glewInit and the check of the two extensions the show cannot work
+// without. False when glewInit fails (its failure, fatal, in failure) or an
+// extension is missing (already reported; failure stays empty).
+bool StartGl(ExtensionReport report, LoadFailure* failure);
 
 // DevIL, ILU and ILUT ready to make GL textures.
 void StartImages();

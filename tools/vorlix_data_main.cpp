@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tools/data_set.h"
 #include "tools/sync_timeline.h"
 
@@ -21,6 +22,9 @@ const char kUsage[] =
     "  sync compile TIMELINE OUT.rys [MUSIC.ogg | --rate HZ]\n"
     "                                   compile a text timeline for the music's\n"
     "                                   rate (44100 Hz when neither is given)\n"
+    "  sync compile --watch TIMELINE OUT.rys [MUSIC.ogg | --rate HZ]\n"
+    "                                   compile, then again whenever TIMELINE\n"
+    "                                   changes, until interrupted\n"
     "  sync dump FILE.rys [MUSIC.ogg | --rate HZ]\n"
     "                                   print a .rys as timeline text\n"
     "  sync check FILE.rys [MUSIC.ogg]  check a .rys (and that it fits the music)\n"
@@ -31,6 +35,34 @@ const char kUsage[] =
     "are comments. A .rys holds sample frames at the music's own rate, so\n"
     "compile it for the music it is played with.\n"
     "Exit status: 0 on success, 1 when the input is refused, 2 on bad usage.\n";
+
+// Compiles the timeline, then again each time it changes and has stood
+// still for one look (an editor may write it in pieces); the output is
+// written by temporary file and rename, so a program reading it never
+// sees half of it. A timeline that does not compile is reported and the
+// last good output stays.
+[[noreturn]] void WatchAndCompile(const std::string& timeline, const std::string& out, const MusicInfo& music)
+{
+    const unsigned kLookMs = 200;
+    uint64_t seen = 0, compiled = 0;
+    bool first = true;
+    for (;;) {
+        uint64_t stamp = 0;
+        PlatformFileStamp(timeline.c_str(), &stamp);
+        if (first || (stamp == seen && stamp != compiled)) {
+            first = false;
+            compiled = stamp;
+            std::string error;
+            if (CompileTimelineFile(timeline, out, music.rate, music.frames, &error))
+                std::printf("%s: compiled for %u Hz\n", out.c_str(), music.rate);
+            else
+                std::fprintf(stderr, "vorlix-data: %s\n", error.c_str());
+            std::fflush(stdout);
+        }
+        seen = stamp;
+        PlatformSleep(kLookMs);
+    }
+}
 
 int Usage()
 {
@@ -111,6 +143,16 @@ int main(int argc, char** argv)
     if (args[0] != "sync" || args.size() < 2)
         return Usage();
     const std::string& cmd = args[1];
+    if (cmd == "compile" && args.size() >= 5 && args[2] == "--watch") {
+        std::vector<std::string> once(args);
+        once.erase(once.begin() + 2);
+        MusicInfo music;
+        RateArg given = ReadRateArg(once, 4, &music, &error);
+        if (given == RateArg::Bad)
+            return error.empty() ? Usage() : Fail(error);
+        WatchAndCompile(once[2], once[3], music);
+        return 0;
+    }
     if ((cmd == "compile" && args.size() >= 4) || (cmd == "dump" && args.size() >= 3)) {
         MusicInfo music;
         RateArg given = ReadRateArg(args, cmd == "compile" ? 4 : 3, &music, &error);

@@ -240,3 +240,28 @@ TEST_F(ModelLoadTest, LoadingAgainStartsFromNothing)
     EXPECT_FALSE(FileExists(dir + "/loaded")) << "the unreadable second file was taken for the first";
     EXPECT_NE(std::string::npos, ReadText(dir + "/demo.log").find("RyModel3DS: Error loading junk.3ds\n"));
 }
+
+// A seek starts the show over: the model's clock must stand where loading
+// and the first render at time 0 left it, so that replaying the same frames
+// gives the same poses.
+TEST_F(ModelLoadTest, RewindPutsTheClockWhereLoadingLeftIt)
+{
+    std::string dir = MakeTempDir("rewind");
+    ASSERT_TRUE(SaveFixture(FixtureScene("Plain"), dir + "/m.3ds"));
+    RyModel3DS fresh, rewound;
+    ASSERT_FALSE(fresh.Load((dir + "/m.3ds").c_str()).Failed());
+    ASSERT_FALSE(rewound.Load((dir + "/m.3ds").c_str()).Failed());
+    fresh.AdvanceClock(0.0f);
+    rewound.AdvanceClock(0.0f);
+    for (float t : {0.4f, 1.7f, 2.9f})
+        rewound.AdvanceClock(t);
+    ASSERT_NE(rewound.Frame(), fresh.Frame()) << "the clock moved";
+    rewound.RewindClock();
+    EXPECT_EQ(rewound.Frame(), fresh.Frame());
+    EXPECT_EQ(rewound.LastTime(), fresh.LastTime());
+    for (float t : {0.5f, 1.25f, 2.0f}) {
+        fresh.AdvanceClock(t);
+        rewound.AdvanceClock(t);
+        EXPECT_EQ(rewound.Frame(), fresh.Frame()) << "at " << t;
+    }
+}

@@ -88,6 +88,14 @@ TEST(FixedClock, SyncPointsFireInTheFrameThatFirstReachesThem)
             for (int64_t k = 0; k < 3 * fps; ++k) {
                 currentFrame = k;
                 stepper.BeginFrame(k, &audio);
+                // A catch-up begins the start frame before the export draws
+                // it: begun again, it gives the same samples and fires no
+                // point twice (the counts below).
+                if (k % 7 == 3) {
+                    std::vector<float> again;
+                    stepper.BeginFrame(k, &again);
+                    EXPECT_EQ(again, audio) << "frame " << k;
+                }
             }
             ASSERT_EQ(fired.size(), offsets.size());
             for (size_t i = 0; i < offsets.size(); ++i) {

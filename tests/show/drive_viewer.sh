@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Drives the program in a window as a viewer would, in the current folder
+# (which holds data/): drive_viewer.sh VORLIX VORLIX_DATA SCENARIO. Prints
+# what it saw, one fact a line, for the test to read.
+set -u
+bin="$1"; tool="$2"; scenario="$3"
+export SDL_AUDIODRIVER=dummy
+wid=""; pid=""
+
+start() {
+    "$bin" "$@" > out.txt 2> err.txt &
+    pid=$!
+    for _ in $(seq 1 600); do
+        wid=$(xdotool search --name '^vorlix' 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    # Playing once the title says where the show is; no window manager
+    # gives the window focus, so a click does.
+    title '^vorlix  [0-9]' 120 > /dev/null
+    xdotool mousemove --window "$wid" 20 20 click 1
+}
+
+# Waits (up to $2 s) for the title to match $1; prints it.
+title() {
+    local pattern="$1" limit="${2:-60}" t=""
+    local end=$((SECONDS + limit))
+    while [ $SECONDS -lt $end ]; do
+        t=$(xdotool getwindowname "$wid" 2>/dev/null)
+        if [[ "$t" =~ $pattern ]]; then echo "title $t"; return 0; fi
+        sleep 0.1
+    done
+    echo "timeout /$pattern/ last: $t"
+    return 1
+}
+
+# Held for a moment: at a few frames per second a tap may fall between
+# two frames, and the press must still count.
+press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
+
+# Waits for the log to hold $2 lines matching $1.
+logged() {
+    local pattern="$1" count="${2:-1}"
+    for _ in $(seq 1 600); do
+        [ "$(grep -c -- "$pattern" demo.log 2>/dev/null)" -ge "$count" ] && return 0
+        sleep 0.1
+    done
+    echo "timeout log /$pattern/ x$count"
+    return 1
+}
+
+finish() {
+    press Escape
+    wait "$pid"
+    echo "exit $?"
+}
+
+compile() { "$tool" sync compile "$1" "$2" data/melva.ogg > /dev/null; }
+
+case "$scenario" in
+keys)
+    start --window 480x270
+    press Next; title 'scene 01'
+    press Next; title 'scene 02'
+    press Next; title 'scene 03'
+    press Home; title '^vorlix  [0-4]\.[0-9] s  scene 00'
+    press Next; press Next; title 'scene 02'
+    press space; title 'paused$'
+    sleep 1; echo "stands $(xdotool getwindowname "$wid")"
+    sleep 1.5; echo "stands $(xdotool getwindowname "$wid")"
+    press Right; logged 'Seek to' 7; title 'paused$'
+    press space; title '[0-9] fps$'
+    press Left; logged 'Seek to' 8
+    for _ in 1 2 3 4 5 6 7; do press Next; done
+    logged 'Seek to' 15; title 'scene 07 .* paused$'
+    sleep 1; echo "end $(xdotool getwindowname "$wid")"
+    finish
+    ;;
+watch)
+    start --window 320x180 --watch
+    # A new timeline whose scenes all lie in the first seconds.
+    printf '1s <scene01\n2s <scene02\n3s <scene03\n4s <scene04\n140s finish\n' > early.timeline
+    compile early.timeline early.rys
+    # Replaced past 5 s, where the new timeline has scene 04 playing.
+    title '^vorlix  ([5-9]|[1-9][0-9])\.'
+    cp early.rys data/.new.rys && mv data/.new.rys data/syncpoints.rys
+    t0=$(date +%s.%N)
+    logged 'Timeline read again' 1
+    echo "delay $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')"
+    title 'scene 04' 
+    # Half a file, left standing: refused; then the rest: taken.
+    head -c 100 early.rys > data/syncpoints.rys
+    logged 'Timeline not read again' 1
+    tail -c +101 early.rys >> data/syncpoints.rys
+    logged 'Timeline read again' 2
+    # A file whose count promises more than it holds.
+    printf '\011\000\000\000' > data/syncpoints.rys
+    logged 'Timeline not read again' 2
+    rm data/syncpoints.rys
+    logged 'Timeline not read again' 3
+    sleep 1; title 'scene 04'
+    finish
+    ;;
+maker)
+    # The maker's loop: the timeline text compiled on every save, the
+    # running show reading the result.
+    cp "$4" show.timeline
+    "$tool" sync compile --watch show.timeline data/syncpoints.rys data/melva.ogg > compile.txt 2>&1 &
+    cpid=$!
+    sleep 1
+    start --window 320x180 --watch
+    sed -i 's/^10.692s   <scene01/1s <scene01/' show.timeline
+    t0=$(date +%s.%N)
+    logged 'Timeline read again' 1
+    echo "delay $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')"
+    title 'scene 01' 
+    kill "$cpid"; wait "$cpid" 2> /dev/null
+    finish
+    ;;
+from)
+    start --window 320x180 --from "$4"
+    finish
+    ;;
+loop)
+    printf '1s <scene01\n2s finish\n' > short.timeline
+    compile short.timeline data/syncpoints.rys
+    start --window 320x180 --loop
+    logged 'Loop: the show starts over' 2
+    title 'scene 0[01]'
+    finish
+    ;;
+esac

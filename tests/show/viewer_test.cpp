@@ -1,0 +1,160 @@
+// The viewer as its users drive it: the built program in a window under
+// Xvfb, keys held with xdotool, the title read back, the timeline file
+// changed under it, the show looping. The driving is in drive_viewer.sh;
+// this reads what it saw, the log and the standard error stream.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(text))
+        if (StartsWith(line, prefix))
+            found.push_back(line);
+    return found;
+}
+
+// A working folder whose data is the generated show's, with a sync file of
+// its own that the scenario may replace.
+std::string RunDirWithOwnTimeline(const std::string& stem)
+{
+    std::string dir = MakeTempDir(stem);
+    std::string shared = SharedShowData() + "/data";
+    RunCommand(dir,
+               "mkdir data && ln -s " + ShellQuote(shared) + "/* data/ && rm data/syncpoints.rys && cp " +
+                   ShellQuote(shared + "/syncpoints.rys") + " data/",
+               60.0, nullptr);
+    return dir;
+}
+
+struct Drive {
+    std::string dir, seen, log, err;
+    ChildResult result;
+};
+
+Drive RunScenario(const std::string& scenario, const std::string& extra = "")
+{
+    Drive d;
+    d.dir = RunDirWithOwnTimeline("viewer-" + scenario);
+    d.result = RunCommand(d.dir,
+                          "exec bash " + ShellQuote(SourceDir() + "/tests/show/drive_viewer.sh") + " " +
+                              ShellQuote(DemoBinary()) + " " + ShellQuote(BinaryDir() + "/vorlix-data") + " " +
+                              scenario + (extra.empty() ? "" : " " + ShellQuote(extra)),
+                          400.0, &d.seen);
+    d.log = ReadText(d.dir + "/demo.log");
+    d.err = ReadText(d.dir + "/err.txt");
+    return d;
+}
+
+// What the driver saw went as it expected: no wait ran out, and the
+// program ended by Escape with exit code 0.
+void ExpectCleanRun(const Drive& d)
+{
+    ASSERT_TRUE(d.result.exited) << d.seen;
+    EXPECT_EQ(d.seen.find("timeout"), std::string::npos) << d.seen << "\n" << d.log;
+    EXPECT_EQ(LinesStarting(d.seen, "exit "), std::vector<std::string>{"exit 0"}) << d.seen;
+}
+
+// "Seek to 30.192 s: scene 2, ..." -> {"30.192", "scene 2, ..."}.
+std::pair<std::string, std::string> Landing(const std::string& line)
+{
+    size_t colon = line.find(" s: ");
+    std::string head = line.substr(0, colon);
+    return {head.substr(head.rfind(' ') + 1), line.substr(colon + 4)};
+}
+
+TEST(Viewer, KeysPauseSeekAndJumpAsAFullRunLandsThere)
+{
+    Drive d = RunScenario("keys");
+    ExpectCleanRun(d);
+    std::vector<std::string> stands = LinesStarting(d.seen, "stands ");
+    ASSERT_EQ(stands.size(), 2u) << d.seen;
+    EXPECT_EQ(stands[0], stands[1]) << "paused, the show time stands";
+    EXPECT_NE(stands[0].find("  paused"), std::string::npos) << stands[0];
+
+    std::vector<std::string> seeks = LinesStarting(d.log, "Seek to ");
+    ASSERT_EQ(seeks.size(), 15u) << d.log;
+    // The show's own cuts, in order, from the start and again after Home.
+    const char* cuts[] = {"Seek to 10.692 s: scene 1,", "Seek to 30.192 s: scene 2,", "Seek to 49.692 s: scene 3,",
+                          "Seek to 0.000 s: scene 0,", "Seek to 10.692 s: scene 1,", "Seek to 30.192 s: scene 2,"};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(StartsWith(seeks[i], cuts[i])) << seeks[i];
+    // Past the last cut the show stands at its last moment before "finish".
+    EXPECT_TRUE(StartsWith(seeks.back(), "Seek to 147.191 s: scene 7,")) << seeks.back();
+    EXPECT_NE(LinesStarting(d.seen, "end ").at(0).find("vorlix  147.2 s  scene 07"), std::string::npos) << d.seen;
+
+    // Each landing, reached after going back to the start or from later on,
+    // is where a run started there stands: its scene, the sync points in
+    // it and its start time.
+    for (size_t i : {size_t(5), size_t(6), size_t(7), size_t(14)}) {
+        std::pair<std::string, std::string> seek = Landing(seeks[i]);
+        SCOPED_TRACE(seeks[i]);
+        // Half a millisecond on, so that the start, taken to the
+        // millisecond below it, is the seek's own.
+        Drive from = RunScenario("from", seek.first + "5");
+        ExpectCleanRun(from);
+        std::vector<std::string> starts = LinesStarting(from.log, "Start at ");
+        ASSERT_EQ(starts.size(), 1u) << from.log;
+        EXPECT_EQ(Landing(starts[0]), seek);
+    }
+}
+
+TEST(Viewer, WatchTakesOnlyWholeTimelinesAndGoesOnThroughBadOnes)
+{
+    Drive d = RunScenario("watch");
+    ExpectCleanRun(d);
+    std::vector<std::string> read = LinesStarting(d.log, "Timeline read again: ");
+    EXPECT_EQ(read, (std::vector<std::string>{"Timeline read again: 5 sync points", "Timeline read again: 5 sync points"}))
+        << d.log;
+    std::vector<std::string> refused = LinesStarting(d.log, "Timeline not read again: ");
+    ASSERT_EQ(refused.size(), 3u) << d.log;
+    EXPECT_NE(refused[0].find("shorter than its count says"), std::string::npos) << refused[0];
+    EXPECT_NE(refused[1].find("shorter than its count says"), std::string::npos) << refused[1];
+    EXPECT_NE(refused[2].find("Cant find ./data/syncpoints.rys"), std::string::npos) << refused[2];
+    EXPECT_EQ(LinesStarting(d.err, "vorlix: timeline not read again: ").size(), 3u) << d.err;
+    // Each reload lands where the new timeline has the show.
+    std::vector<std::string> seeks = LinesStarting(d.log, "Seek to ");
+    ASSERT_EQ(seeks.size(), 2u) << d.log;
+    for (const std::string& seek : seeks)
+        EXPECT_NE(seek.find(": scene 4, 0 sync points in it, its start time 4.000 s"), std::string::npos) << seek;
+    printf("reload delay: %s\n", LinesStarting(d.seen, "delay ").at(0).c_str());
+}
+
+TEST(Viewer, AMakersSavedTimelineReachesTheRunningShow)
+{
+    Drive d = RunScenario("maker", SourceDir() + "/tools/show.timeline");
+    ExpectCleanRun(d);
+    EXPECT_GE(LinesStarting(ReadText(d.dir + "/compile.txt"), "data/syncpoints.rys: compiled for").size(), 2u)
+        << ReadText(d.dir + "/compile.txt");
+    EXPECT_EQ(LinesStarting(d.log, "Timeline read again: ").size(), 1u) << d.log;
+    printf("edit to picture: %s\n", LinesStarting(d.seen, "delay ").at(0).c_str());
+}
+
+TEST(Viewer, LoopStartsTheShowOverAtItsEnd)
+{
+    Drive d = RunScenario("loop");
+    ExpectCleanRun(d);
+    EXPECT_GE(LinesStarting(d.log, "Loop: the show starts over").size(), 2u) << d.log;
+    for (const std::string& seek : LinesStarting(d.log, "Seek to "))
+        EXPECT_TRUE(StartsWith(seek, "Seek to 0.000 s: scene 0, ")) << seek;
+}
+
+} // namespace
