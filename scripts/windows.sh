@@ -12,6 +12,9 @@
 #                      reused when present
 # VORLIX_DEVIL_TARBALL DevIL 1.8.0's release source (default
 #                      ../shared/third-party/devil-1.8.0-src.tar.gz)
+# VORLIX_LINUX_BUILD   the Linux build folder whose vorlix-data makes the
+#                      zip's data and whose vorlix the tests compare with
+#                      (default build/; made when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -26,13 +29,17 @@ done
 
 cache="${VORLIX_WIN_CACHE:-$HOME/.cache/vorlix-win64}"
 devil_tarball="${VORLIX_DEVIL_TARBALL:-$root/../shared/third-party/devil-1.8.0-src.tar.gz}"
+linux_build="$(realpath -m "${VORLIX_LINUX_BUILD:-$root/build}")"
 host=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64.cmake"
 # Six other builders share these cores: every heavy step runs at low priority.
 low="nice -n 15"
 jobs="$(nproc)"
-# Bump when a recipe below changes the libraries it makes.
+# Bump when the prefix's layout changes: every library is built again.
 recipe=1
+# Bump one library's number when its recipe below changes what it makes:
+# only that library is built again.
+declare -A step_recipe=([libsdl2]=2)
 
 die() { echo "windows.sh: $*" >&2; exit 1; }
 say() { echo "windows.sh: $*"; }
@@ -156,8 +163,12 @@ CXX="$host-g++-posix"
 AR="$host-ar"
 
 # A step is done once per prefix; an interrupted one starts again.
-done_step() { [ -f "$prefix/.done/$1" ]; }
-mark_step() { mkdir -p "$prefix/.done"; touch "$prefix/.done/$1"; }
+done_step() {
+  [ -f "$prefix/.done/$1" ] || return 1
+  local made; made="$(cat "$prefix/.done/$1")"
+  [ "${made:-1}" = "${step_recipe[$1]:-1}" ]
+}
+mark_step() { mkdir -p "$prefix/.done"; echo "${step_recipe[$1]:-1}" >"$prefix/.done/$1"; }
 
 # Fresh build folder for one library.
 work_dir() {
@@ -297,7 +308,12 @@ build_libraries() {
                    -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
       libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
       libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
-      libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF ;;
+      # The program opens SDL's audio only (the window is GLFW's, the
+      # error box MessageBoxA): the other subsystems are left out, which
+      # halves SDL's build.
+      libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+                   -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+                   -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF ;;
       glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
                    -DGLFW_BUILD_DOCS=OFF ;;
       glew) build_glew ;;
@@ -323,11 +339,11 @@ build_program() {
 
 # The data folder is made on the build machine by the Linux data tool.
 linux_tools() {
-  if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    $low cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    $low cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF >/dev/null
   fi
-  $low cmake --build "$root/build" -j"$jobs" --target vorlix vorlix-data
+  $low cmake --build "$linux_build" -j"$jobs" --target vorlix vorlix-data
 }
 
 pack() {
@@ -336,7 +352,7 @@ pack() {
   cp "$root/build-win64/vorlix.exe" "$stage/"
   "$host-strip" "$stage/vorlix.exe"
   cp "$root/README.md" "$stage/README.md"
-  "$root/build/vorlix-data" make "$stage/data" >/dev/null
+  "$linux_build/vorlix-data" make "$stage/data" >/dev/null
   # The libraries are linked in; DevIL's licence asks to travel with it.
   mkdir -p "$stage/licences"
   cp "$(dirname "$devil_tarball")/devil-1.8.0-COPYING" "$stage/licences/DevIL-COPYING" 2>/dev/null \
@@ -366,6 +382,6 @@ say "made build-win64/vorlix.exe and dist/vorlix-win64.zip ($(du -h "$root/dist/
 say "times: set-up $((t_libs - started)) s, libraries $((t_program - t_libs)) s," \
     "program $((t_pack - t_program)) s, zip $((t_tests - t_pack)) s"
 if [ "$run_tests" = 1 ]; then
-  bash "$root/tests/windows/run.sh" "$root/build-win64" "$root/build"
+  bash "$root/tests/windows/run.sh" "$root/build-win64" "$linux_build"
   say "tests $(( $(stamp) - t_tests )) s; whole run $(( $(stamp) - started )) s"
 fi
