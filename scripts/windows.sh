@@ -15,6 +15,9 @@
 # VORLIX_LINUX_BUILD   the Linux build folder whose vorlix-data makes the
 #                      zip's data and whose vorlix the tests compare with
 #                      (default build/; made when missing)
+# VORLIX_NICE          niceness of the heavy steps (default 15, for builds by
+#                      hand beside other work; CI runs them at 0 like the
+#                      rest of its run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -32,8 +35,8 @@ devil_tarball="${VORLIX_DEVIL_TARBALL:-$root/../shared/third-party/devil-1.8.0-s
 linux_build="$(realpath -m "${VORLIX_LINUX_BUILD:-$root/build}")"
 host=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64.cmake"
-# Six other builders share these cores: every heavy step runs at low priority.
-low="nice -n 15"
+# Other builders share these cores: every heavy step runs at low priority.
+low="nice -n ${VORLIX_NICE:-15}"
 jobs="$(nproc)"
 # Bump when the prefix's layout changes: every library is built again.
 recipe=1
@@ -385,3 +388,6 @@ if [ "$run_tests" = 1 ]; then
   bash "$root/tests/windows/run.sh" "$root/build-win64" "$linux_build"
   say "tests $(( $(stamp) - t_tests )) s; whole run $(( $(stamp) - started )) s"
 fi
+# Processor time, which depends less than the wall clock on what else runs.
+say "processor time of the steps: $(times | tail -n 1)"
+
