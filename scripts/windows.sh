@@ -252,11 +252,21 @@ build_lib3ds() {
 # its config.h); ILU and ILUT compiled here, static, because its CMake makes
 # them shared only (ILU would carry its own copy of IL), and ILUT's Windows
 # branch names a missing file and MSVC flags.
+# Unpacks DevIL's tarball into $1 and prints the folder that holds src-IL:
+# the release's own tarball has it one level down, an archive of the
+# repository's tag two.
+unpack_devil() {
+  rm -rf "$1"; mkdir -p "$1"
+  tar -xzf "$devil_tarball" -C "$1"
+  local found
+  found="$(find "$1" -maxdepth 4 -path '*/src-IL/CMakeLists.txt' | head -n 1)"
+  [ -n "$found" ] || die "$devil_tarball does not hold DevIL's source"
+  dirname "$(dirname "$found")"
+}
+
 build_devil() {
-  local tree="$cache/build/devil-src"
-  rm -rf "$tree"; mkdir -p "$tree"
-  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
-  [ -f "$tree/src-IL/CMakeLists.txt" ] || die "$devil_tarball does not hold DevIL's source"
+  local tree
+  tree="$(unpack_devil "$cache/build/devil-src")"
   local build
   build="$(work_dir devil)"
   $low cmake -S "$tree/src-IL" -B "$build" -G Ninja -Wno-dev \
@@ -277,15 +287,14 @@ build_devil() {
   local flags="-O2 -DIL_STATIC_LIB -I$tree/include -I$tree/src-IL/include"
   archive_lib ILU libILU.a "$CXX" "$flags -I$tree/src-ILU/include" "$tree"/src-ILU/src/*.cpp
   cp "$tree"/include/IL/{il,ilu,ilu_region}.h "$prefix/include/IL/"
-  rm -rf "$tree"
+  rm -rf "$cache/build/devil-src"
 }
 
 # ILUT with its OpenGL renderer alone: its own config header, with the Win32
 # (GDI) part turned off, goes first on the include path.
 build_ilut() {
-  local tree="$cache/build/ilut-src"
-  rm -rf "$tree"; mkdir -p "$tree"
-  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
+  local tree
+  tree="$(unpack_devil "$cache/build/ilut-src")"
   local config="$tree/config/IL"
   mkdir -p "$config"
   sed -e 's|^#define ILUT_USE_WIN32|#undef ILUT_USE_WIN32|' "$tree/include/IL/ilut_config.h" >"$config/ilut_config.h"
@@ -293,7 +302,7 @@ build_ilut() {
     "-O2 -DIL_STATIC_LIB -I$tree/config -I$tree/include -I$tree/src-IL/include -I$tree/src-ILUT/include" \
     "$tree"/src-ILUT/src/ilut_{main,states,internal,opengl}.cpp
   cp "$tree/include/IL/ilut.h" "$config/ilut_config.h" "$prefix/include/IL/"
-  rm -rf "$tree"
+  rm -rf "$cache/build/ilut-src"
 }
 
 build_libraries() {
