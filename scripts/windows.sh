@@ -305,38 +305,57 @@ build_ilut() {
   rm -rf "$cache/build/ilut-src"
 }
 
+# Builds one library into the prefix unless it is there already.
+build_step() {
+  local step="$1"
+  done_step "$step" && return 0
+  say "building $step"
+  local t0; t0="$(stamp)"
+  case "$step" in
+    zlib) build_zlib ;;
+    libpng1.6) cmake_lib libpng "${src[$step]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+                 -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" ;;
+    libjpeg-turbo) cmake_lib libjpeg-turbo "${src[$step]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+                 -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
+    libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
+    libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
+    # The program opens SDL's audio only (the window is GLFW's, the
+    # error box MessageBoxA): the other subsystems are left out, which
+    # halves SDL's build.
+    libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+                 -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+                 -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF ;;
+    glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
+                 -DGLFW_BUILD_DOCS=OFF ;;
+    glew) build_glew ;;
+    lib3ds) build_lib3ds ;;
+    devil) build_devil ;;
+    ilut) build_ilut ;;
+    googletest) cmake_lib googletest "${src[$step]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON ;;
+  esac
+  mark_step "$step"
+  say "built $step in $(( $(stamp) - t0 )) s"
+}
+
+build_lane() {
+  local step
+  for step in "$@"; do build_step "$step"; done
+}
+
+# Two lanes side by side, each in the order its libraries need (libpng and
+# libjpeg before DevIL, libogg before libvorbis). Much of each library's
+# time is its configure step, whose checks run one at a time: two at once
+# keep both cores busy.
 build_libraries() {
   mkdir -p "$prefix"
-  local step
-  for step in zlib libpng1.6 libjpeg-turbo libogg libvorbis libsdl2 glfw3 glew lib3ds devil ilut googletest; do
-    done_step "$step" && continue
-    say "building $step"
-    local t0; t0="$(stamp)"
-    case "$step" in
-      zlib) build_zlib ;;
-      libpng1.6) cmake_lib libpng "${src[$step]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-                   -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" ;;
-      libjpeg-turbo) cmake_lib libjpeg-turbo "${src[$step]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-                   -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
-      libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
-      libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
-      # The program opens SDL's audio only (the window is GLFW's, the
-      # error box MessageBoxA): the other subsystems are left out, which
-      # halves SDL's build.
-      libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-                   -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
-                   -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF ;;
-      glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
-                   -DGLFW_BUILD_DOCS=OFF ;;
-      glew) build_glew ;;
-      lib3ds) build_lib3ds ;;
-      devil) build_devil ;;
-      ilut) build_ilut ;;
-      googletest) cmake_lib googletest "${src[$step]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON ;;
-    esac
-    mark_step "$step"
-    say "built $step in $(( $(stamp) - t0 )) s"
-  done
+  build_lane libsdl2 glew lib3ds googletest &
+  local sdl_lane=$!
+  build_lane zlib libpng1.6 libjpeg-turbo libogg libvorbis glfw3 devil ilut &
+  local image_lane=$!
+  local failed=0
+  wait "$sdl_lane" || failed=1
+  wait "$image_lane" || failed=1
+  [ "$failed" = 0 ] || die "a library failed to build (see above)"
 }
 
 # --- the program -----------------------------------------------------------
