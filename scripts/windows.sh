@@ -42,7 +42,7 @@ jobs="$(nproc)"
 recipe=1
 # Bump one library's number when its recipe below changes what it makes:
 # only that library is built again.
-declare -A step_recipe=([libsdl2]=2)
+declare -A step_recipe=([libsdl2]=3)
 
 die() { echo "windows.sh: $*" >&2; exit 1; }
 say() { echo "windows.sh: $*"; }
@@ -320,10 +320,11 @@ build_step() {
     libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
     libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
     # The program opens SDL's audio only (the window is GLFW's, the
-    # error box MessageBoxA): the other subsystems are left out, which
-    # halves SDL's build.
+    # error box MessageBoxA): renderers, game controllers, sensors and
+    # power are left out. Video stays: SDL's table of its own functions
+    # names the Windows video calls.
     libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-                 -DSDL_VIDEO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+                 -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
                  -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF ;;
     glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
                  -DGLFW_BUILD_DOCS=OFF ;;
