@@ -418,5 +418,7 @@ if [ "$run_tests" = 1 ]; then
   say "tests $(( $(stamp) - t_tests )) s; whole run $(( $(stamp) - started )) s"
 fi
 # Processor time, which depends less than the wall clock on what else runs.
-say "processor time of the steps: $(times | tail -n 1)"
+# (times runs in this shell: in a subshell it would see none of the steps.)
+say "processor time, user and system: this script, then its steps"
+times
 
