@@ -62,7 +62,15 @@ void* ILAPIENTRY UntrackedAlloc(const ILsizei size)
     // As DevIL's own: 16-byte aligned, size rounded up to 16.
     void* block = nullptr;
     size_t rounded = (size_t(size) + 15) & ~size_t(15);
+#ifdef _WIN32
+    // The Windows build's DevIL allocates with plain malloc and frees with
+    // free (64-bit malloc is 16-byte aligned already); there is no
+    // posix_memalign.
+    (void)block;
+    return malloc(rounded ? rounded : 16);
+#else
     return posix_memalign(&block, 16, rounded ? rounded : 16) == 0 ? block : nullptr;
+#endif
 }
 
 void* ILAPIENTRY TrackedAlloc(const ILsizei size)

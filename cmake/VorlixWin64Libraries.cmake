@@ -51,6 +51,8 @@ add_library(PkgConfig::FFMPEG INTERFACE IMPORTED)
 # runtime, which knows no %zu; C++ code here calls MinGW's own C99 printf
 # family (libstdc++ turns it on), and the Linux build checks our formats.
 add_compile_options(-Wno-format)
+# MinGW's math.h names M_PI under -std=c++17 only when asked.
+add_compile_definitions(_USE_MATH_DEFINES)
 
 # One self-contained program: the C and C++ runtimes and winpthread are
 # linked in, so the zip needs no DLLs beside vorlix.exe.

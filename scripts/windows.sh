@@ -12,6 +12,12 @@
 #                      reused when present
 # VORLIX_DEVIL_TARBALL DevIL 1.8.0's release source (default
 #                      ../shared/third-party/devil-1.8.0-src.tar.gz)
+# VORLIX_LINUX_BUILD   the Linux build folder whose vorlix-data makes the
+#                      zip's data and whose vorlix the tests compare with
+#                      (default build/; made when missing)
+# VORLIX_NICE          niceness of the heavy steps (default 15, for builds by
+#                      hand beside other work; CI runs them at 0 like the
+#                      rest of its run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -26,13 +32,17 @@ done
 
 cache="${VORLIX_WIN_CACHE:-$HOME/.cache/vorlix-win64}"
 devil_tarball="${VORLIX_DEVIL_TARBALL:-$root/../shared/third-party/devil-1.8.0-src.tar.gz}"
+linux_build="$(realpath -m "${VORLIX_LINUX_BUILD:-$root/build}")"
 host=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64.cmake"
-# Six other builders share these cores: every heavy step runs at low priority.
-low="nice -n 15"
+# Other builders share these cores: every heavy step runs at low priority.
+low="nice -n ${VORLIX_NICE:-15}"
 jobs="$(nproc)"
-# Bump when a recipe below changes the libraries it makes.
+# Bump when the prefix's layout changes: every library is built again.
 recipe=1
+# Bump one library's number when its recipe below changes what it makes:
+# only that library is built again.
+declare -A step_recipe=([libsdl2]=3)
 
 die() { echo "windows.sh: $*" >&2; exit 1; }
 say() { echo "windows.sh: $*"; }
@@ -156,8 +166,12 @@ CXX="$host-g++-posix"
 AR="$host-ar"
 
 # A step is done once per prefix; an interrupted one starts again.
-done_step() { [ -f "$prefix/.done/$1" ]; }
-mark_step() { mkdir -p "$prefix/.done"; touch "$prefix/.done/$1"; }
+done_step() {
+  [ -f "$prefix/.done/$1" ] || return 1
+  local made; made="$(cat "$prefix/.done/$1")"
+  [ "${made:-1}" = "${step_recipe[$1]:-1}" ]
+}
+mark_step() { mkdir -p "$prefix/.done"; echo "${step_recipe[$1]:-1}" >"$prefix/.done/$1"; }
 
 # Fresh build folder for one library.
 work_dir() {
@@ -238,11 +252,21 @@ build_lib3ds() {
 # its config.h); ILU and ILUT compiled here, static, because its CMake makes
 # them shared only (ILU would carry its own copy of IL), and ILUT's Windows
 # branch names a missing file and MSVC flags.
+# Unpacks DevIL's tarball into $1 and prints the folder that holds src-IL:
+# the release's own tarball has it one level down, an archive of the
+# repository's tag two.
+unpack_devil() {
+  rm -rf "$1"; mkdir -p "$1"
+  tar -xzf "$devil_tarball" -C "$1"
+  local found
+  found="$(find "$1" -maxdepth 4 -path '*/src-IL/CMakeLists.txt' | head -n 1)"
+  [ -n "$found" ] || die "$devil_tarball does not hold DevIL's source"
+  dirname "$(dirname "$found")"
+}
+
 build_devil() {
-  local tree="$cache/build/devil-src"
-  rm -rf "$tree"; mkdir -p "$tree"
-  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
-  [ -f "$tree/src-IL/CMakeLists.txt" ] || die "$devil_tarball does not hold DevIL's source"
+  local tree
+  tree="$(unpack_devil "$cache/build/devil-src")"
   local build
   build="$(work_dir devil)"
   $low cmake -S "$tree/src-IL" -B "$build" -G Ninja -Wno-dev \
@@ -263,15 +287,14 @@ build_devil() {
   local flags="-O2 -DIL_STATIC_LIB -I$tree/include -I$tree/src-IL/include"
   archive_lib ILU libILU.a "$CXX" "$flags -I$tree/src-ILU/include" "$tree"/src-ILU/src/*.cpp
   cp "$tree"/include/IL/{il,ilu,ilu_region}.h "$prefix/include/IL/"
-  rm -rf "$tree"
+  rm -rf "$cache/build/devil-src"
 }
 
 # ILUT with its OpenGL renderer alone: its own config header, with the Win32
 # (GDI) part turned off, goes first on the include path.
 build_ilut() {
-  local tree="$cache/build/ilut-src"
-  rm -rf "$tree"; mkdir -p "$tree"
-  tar -xzf "$devil_tarball" -C "$tree" --strip-components=1
+  local tree
+  tree="$(unpack_devil "$cache/build/ilut-src")"
   local config="$tree/config/IL"
   mkdir -p "$config"
   sed -e 's|^#define ILUT_USE_WIN32|#undef ILUT_USE_WIN32|' "$tree/include/IL/ilut_config.h" >"$config/ilut_config.h"
@@ -279,36 +302,61 @@ build_ilut() {
     "-O2 -DIL_STATIC_LIB -I$tree/config -I$tree/include -I$tree/src-IL/include -I$tree/src-ILUT/include" \
     "$tree"/src-ILUT/src/ilut_{main,states,internal,opengl}.cpp
   cp "$tree/include/IL/ilut.h" "$config/ilut_config.h" "$prefix/include/IL/"
-  rm -rf "$tree"
+  rm -rf "$cache/build/ilut-src"
 }
 
+# Builds one library into the prefix unless it is there already.
+build_step() {
+  local step="$1"
+  done_step "$step" && return 0
+  say "building $step"
+  local t0; t0="$(stamp)"
+  case "$step" in
+    zlib) build_zlib ;;
+    libpng1.6) cmake_lib libpng "${src[$step]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+                 -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" ;;
+    libjpeg-turbo) cmake_lib libjpeg-turbo "${src[$step]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+                 -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
+    libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
+    libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
+    # The program opens SDL's audio only (the window is GLFW's, the
+    # error box MessageBoxA): renderers, game controllers, sensors and
+    # power are left out. Video stays: SDL's table of its own functions
+    # names the Windows video calls.
+    libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+                 -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+                 -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF ;;
+    glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
+                 -DGLFW_BUILD_DOCS=OFF ;;
+    glew) build_glew ;;
+    lib3ds) build_lib3ds ;;
+    devil) build_devil ;;
+    ilut) build_ilut ;;
+    googletest) cmake_lib googletest "${src[$step]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON ;;
+  esac
+  mark_step "$step"
+  say "built $step in $(( $(stamp) - t0 )) s"
+}
+
+build_lane() {
+  local step
+  for step in "$@"; do build_step "$step"; done
+}
+
+# Two lanes side by side, each in the order its libraries need (libpng and
+# libjpeg before DevIL, libogg before libvorbis). Much of each library's
+# time is its configure step, whose checks run one at a time: two at once
+# keep both cores busy.
 build_libraries() {
   mkdir -p "$prefix"
-  local step
-  for step in zlib libpng1.6 libjpeg-turbo libogg libvorbis libsdl2 glfw3 glew lib3ds devil ilut googletest; do
-    done_step "$step" && continue
-    say "building $step"
-    local t0; t0="$(stamp)"
-    case "$step" in
-      zlib) build_zlib ;;
-      libpng1.6) cmake_lib libpng "${src[$step]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-                   -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" ;;
-      libjpeg-turbo) cmake_lib libjpeg-turbo "${src[$step]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-                   -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF ;;
-      libogg) cmake_lib libogg "${src[$step]}" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF ;;
-      libvorbis) cmake_lib libvorbis "${src[$step]}" -DBUILD_TESTING=OFF ;;
-      libsdl2) cmake_lib libsdl2 "${src[$step]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF ;;
-      glfw3) cmake_lib glfw "${src[$step]}" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
-                   -DGLFW_BUILD_DOCS=OFF ;;
-      glew) build_glew ;;
-      lib3ds) build_lib3ds ;;
-      devil) build_devil ;;
-      ilut) build_ilut ;;
-      googletest) cmake_lib googletest "${src[$step]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON ;;
-    esac
-    mark_step "$step"
-    say "built $step in $(( $(stamp) - t0 )) s"
-  done
+  build_lane libsdl2 glew lib3ds googletest &
+  local sdl_lane=$!
+  build_lane zlib libpng1.6 libjpeg-turbo libogg libvorbis glfw3 devil ilut &
+  local image_lane=$!
+  local failed=0
+  wait "$sdl_lane" || failed=1
+  wait "$image_lane" || failed=1
+  [ "$failed" = 0 ] || die "a library failed to build (see above)"
 }
 
 # --- the program -----------------------------------------------------------
@@ -323,11 +371,11 @@ build_program() {
 
 # The data folder is made on the build machine by the Linux data tool.
 linux_tools() {
-  if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    $low cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    $low cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF >/dev/null
   fi
-  $low cmake --build "$root/build" -j"$jobs" --target vorlix vorlix-data
+  $low cmake --build "$linux_build" -j"$jobs" --target vorlix vorlix-data
 }
 
 pack() {
@@ -336,7 +384,7 @@ pack() {
   cp "$root/build-win64/vorlix.exe" "$stage/"
   "$host-strip" "$stage/vorlix.exe"
   cp "$root/README.md" "$stage/README.md"
-  "$root/build/vorlix-data" make "$stage/data" >/dev/null
+  "$linux_build/vorlix-data" make "$stage/data" >/dev/null
   # The libraries are linked in; DevIL's licence asks to travel with it.
   mkdir -p "$stage/licences"
   cp "$(dirname "$devil_tarball")/devil-1.8.0-COPYING" "$stage/licences/DevIL-COPYING" 2>/dev/null \
@@ -366,6 +414,11 @@ say "made build-win64/vorlix.exe and dist/vorlix-win64.zip ($(du -h "$root/dist/
 say "times: set-up $((t_libs - started)) s, libraries $((t_program - t_libs)) s," \
     "program $((t_pack - t_program)) s, zip $((t_tests - t_pack)) s"
 if [ "$run_tests" = 1 ]; then
-  bash "$root/tests/windows/run.sh" "$root/build-win64" "$root/build"
+  bash "$root/tests/windows/run.sh" "$root/build-win64" "$linux_build"
   say "tests $(( $(stamp) - t_tests )) s; whole run $(( $(stamp) - started )) s"
 fi
+# Processor time, which depends less than the wall clock on what else runs.
+# (times runs in this shell: in a subshell it would see none of the steps.)
+say "processor time, user and system: this script, then its steps"
+times
+

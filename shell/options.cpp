@@ -210,6 +210,9 @@ bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string*
     return true;
 }
 
+// The Windows build has no video export (it says so when asked), so it has
+// no target to check and none of the POSIX calls that check it.
+#ifndef _WIN32
 namespace {
 
 const char* KindOfFile(mode_t mode)
@@ -273,6 +276,12 @@ bool CheckExportTarget(const std::string& path, const char* dataFolder, std::str
                                "): the export does not write there");
     return true;
 }
+#else
+bool CheckExportTarget(const std::string&, const char*, std::string*)
+{
+    return true;
+}
+#endif
 
 const char* UsageText()
 {

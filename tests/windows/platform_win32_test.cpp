@@ -10,7 +10,7 @@
 
 #include "assets/model_paths.h"
 #include "platform/platform.h"
-#include "shell/log.h"
+#include "core/log.h"
 #include "support/test_support.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #pragma once
 
 #ifdef _WIN32
-#define _USE_MATH_DEFINES // M_PI under -std=c++17
 #include <direct.h>
 #include <io.h>
 #include <stdlib.h>
