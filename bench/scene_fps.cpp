@@ -274,7 +274,17 @@ int main(int argc, char** argv)
 
     std::vector<std::vector<Result>> results(scenes.size(), std::vector<Result>(sets.size()));
     std::vector<double> glowSeconds(scenes.size(), 0.0);
-    double clearSeconds = 0.0, readSeconds = 0.0;
+    double clearSeconds = 0.0, readSeconds = 0.0, pboIssueSeconds = 0.0, pboMapSeconds = 0.0;
+    // A readback into a pixel buffer object, mapped after the next frame's
+    // drawing has been issued: it helps only where the renderer copies the
+    // pixels out while it draws.
+    GLuint pbo = 0;
+    if (GLEW_ARB_pixel_buffer_object) {
+        glGenBuffers(1, &pbo);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+        glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(kWidth) * kHeight * 3, nullptr, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
     int64_t timedOps = 0;
     for (int r = 0; r < rounds; ++r) {
         for (size_t s = 0; s < scenes.size(); ++s) {
@@ -296,6 +306,23 @@ int main(int argc, char** argv)
                 start = Now();
                 ReadBack(&pixels);
                 readSeconds += Now() - start;
+                if (!pbo)
+                    continue;
+                glFinish();
+                start = Now();
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+                glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+                pboIssueSeconds += Now() - start;
+                GlowFrame(); // the next frame, drawn between
+                start = Now();
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+                // The writer copies from the mapping as it copies from
+                // memory: only the mapping itself is timed.
+                glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+                pboMapSeconds += Now() - start;
             }
         }
     }
@@ -326,6 +353,10 @@ int main(int argc, char** argv)
     printf("glow composite alone over the run: %.2f fps\n", double(glowFrames) / glowAll);
     printf("one window clear (colour and depth): %.2f ms; one readback (BGR): %.2f ms\n",
            1000.0 * clearSeconds / double(timedOps), 1000.0 * readSeconds / double(timedOps));
+    if (pbo)
+        printf("readback into a pixel buffer object: %.2f ms to issue, %.2f ms to map it a frame "
+               "later\n",
+               1000.0 * pboIssueSeconds / double(timedOps), 1000.0 * pboMapSeconds / double(timedOps));
     printf("checksums of each scene's last frame (the same in every round unless marked):\n");
     for (size_t s = 0; s < scenes.size(); ++s) {
         printf("%02zu", s);

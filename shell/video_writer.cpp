@@ -25,6 +25,17 @@ namespace {
 const int kCrf = 17;
 const char* const kPreset = "veryfast";
 
+// x264's own choice (one and a half threads a core) competes with the
+// software renderer for every core, though encoding a frame takes about a
+// tenth of the CPU time of drawing it there. One core's worth is left to
+// the drawing and the rest encodes: on two cores one thread exported as
+// fast as x264's choice and faster than two (the README's export figures).
+int EncoderThreads()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? int(cores) - 1 : 1;
+}
+
 // Audio the caller may be ahead of the encoder by, in seconds.
 const int kAudioBacklogSeconds = 1;
 // Largest audio piece queued at once, in sample frames.
@@ -238,6 +249,7 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     // encoding threads, the same show always gives the same pictures, at
     // the same speed.
     av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
+    v->thread_count = EncoderThreads();
     result = avcodec_open2(v, videoCodec, &options);
     av_dict_free(&options);
     if (result < 0)
