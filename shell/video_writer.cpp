@@ -25,17 +25,6 @@ namespace {
 const int kCrf = 17;
 const char* const kPreset = "veryfast";
 
-// x264's own choice (one and a half threads a core) competes with the
-// software renderer for every core, though encoding a frame takes about a
-// tenth of the CPU time of drawing it there. One core's worth is left to
-// the drawing and the rest encodes: on two cores one thread exported as
-// fast as x264's choice and faster than two (the README's export figures).
-int EncoderThreads()
-{
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores > 2 ? int(cores) - 1 : 1;
-}
-
 // Audio the caller may be ahead of the encoder by, in seconds.
 const int kAudioBacklogSeconds = 1;
 // Largest audio piece queued at once, in sample frames.
@@ -253,7 +242,6 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     // cores beside the software renderer two threads exported slower and
     // one no faster, and one thread gave different pictures for the same
     // frames once another video had been encoded in the same process.
-    v->thread_count = EncoderThreads();
     result = avcodec_open2(v, videoCodec, &options);
     av_dict_free(&options);
     if (result < 0)
