@@ -125,8 +125,8 @@ bool ShowRunner::Frame()
 {
     if (ended)
         return false;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
+    // The demo clears the window and turns on the depth test itself: a
+    // clear here too cost a full-window pass for nothing.
     demo->Frame();
     return !ended;
 }

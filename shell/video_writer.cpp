@@ -238,6 +238,10 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     // encoding threads, the same show always gives the same pictures, at
     // the same speed.
     av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
+    // The thread count stays x264's own (one and a half a core): on two
+    // cores beside the software renderer two threads exported slower and
+    // one no faster, and one thread gave different pictures for the same
+    // frames once another video had been encoded in the same process.
     result = avcodec_open2(v, videoCodec, &options);
     av_dict_free(&options);
     if (result < 0)

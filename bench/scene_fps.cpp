@@ -1,0 +1,370 @@
+// Frames per second of each of the show's scenes at 1920 x 1080 through
+// each set of drawing paths, beside the bare reference glow composite
+// (clear, capture clear, twenty additive layers), in one run.
+//
+// The show runs as the export runs it, on a hidden window with the fixed
+// clock: for each scene and path set the runner seeks to the scene's first
+// cut (the timeline's points handed over as live play does before its music
+// starts) and draws the same frames from there, each one finished
+// (glFinish) as a swap or a readback would. Rounds alternate the path sets
+// and the glow composite, so that a busy machine slows all alike. The
+// music does not play: the layered scenes get a steady level instead, and
+// the sync points inside the span are reported at their frames.
+//
+// Usage: scene_fps SHOW_FOLDER [frames] [rounds] [path set ...]
+//   (under xvfb-run; SHOW_FOLDER holds ./data as vorlix-data makes it)
+// Path sets: reference, glow, layers, models, fast (default: all of them).
+#include <GL/glew.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "assets/model_draw_path.h"
+#include "audio/fsound.h"
+#include "core/show_clock.h"
+#include "core/window.h"
+#include "scenes/scene_common.h"
+#include "shell/globals.h"
+#include "shell/show_runner.h"
+#include "timeline/show_rules.h"
+
+namespace {
+
+const int kFps = 60;
+const int kWidth = 1920;
+const int kHeight = 1080;
+
+double Now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A steady, moderately loud level: the layers spread a little.
+float BenchLevel()
+{
+    return 0.7f;
+}
+
+struct PathSet {
+    const char* name;
+    GlowPath glow;
+    LayerPath layers;
+    ModelPath models;
+};
+
+// The reference drawing, each fast path alone over it, and all fast paths.
+const PathSet kPathSets[] = {
+    {"reference", GlowPath::Reference, LayerPath::Reference, ModelPath::Reference},
+    {"glow", GlowPath::Auto, LayerPath::Reference, ModelPath::Reference},
+    {"layers", GlowPath::Reference, LayerPath::Auto, ModelPath::Reference},
+    {"models", GlowPath::Reference, LayerPath::Reference, ModelPath::Auto},
+    {"fast", GlowPath::Auto, LayerPath::Auto, ModelPath::Auto},
+};
+
+void UsePaths(const PathSet& set)
+{
+    glowPass.SetPath(set.glow);
+    SetLayerPath(set.layers);
+    SetModelPath(set.models);
+}
+
+// The timeline's points handed to the controller at their times, as live
+// play does before its music starts; here they go on being reported frame
+// by frame after the start, where the music would report them.
+class TimelineCatchUp : public CatchUpMusic {
+public:
+    bool NextStep(StepTime start, StepTime* step) override
+    {
+        if (!begun) {
+            begun = true;
+            *step = StepTime{0, 1}; // the show's first frame
+            return start.count > 0;
+        }
+        if (next >= demo.SyncCount() || demo.Point(next).offset >= SampleAt(start))
+            return false;
+        *step = StepTime{int64_t(demo.Point(next).offset), Rate()};
+        return true;
+    }
+    void Reach(StepTime t) override
+    {
+        uint64_t reached = SampleAt(t);
+        for (; next < demo.SyncCount() && demo.Point(next).offset <= reached; ++next)
+            demo.ReportSync(demo.Point(next).name);
+    }
+    void GoOnFrom(StepTime) override {}
+
+private:
+    static int Rate() { return FSOUND_Stream_GetSampleRate(musicStream.stream); }
+    static uint64_t SampleAt(StepTime t) { return uint64_t(t.count) * uint64_t(Rate()) / uint64_t(t.perSecond); }
+
+    bool begun = false;
+    uint32_t next = 0;
+};
+
+struct Scene {
+    int64_t firstFrame; // the first frame at or after its cut
+    int64_t frames;     // frames played (at most the scene's length)
+};
+
+// Each scene's first frame and length in frames, from the timeline's cuts.
+std::vector<Scene> SceneSpans(int64_t wanted)
+{
+    const int rate = FSOUND_Stream_GetSampleRate(musicStream.stream);
+    std::vector<int64_t> starts{0};
+    int64_t end = -1;
+    for (uint32_t i = 0; i < demo.SyncCount(); ++i) {
+        double t = double(demo.Point(i).offset) / rate;
+        if (IsSceneCut(demo.Point(i).name) && int(starts.size()) < kSceneCount)
+            starts.push_back(FrameAtOrAfter(t, kFps));
+        else if (EndsShow(demo.Point(i).name) && end < 0)
+            end = FrameAtOrAfter(t, kFps);
+    }
+    std::vector<Scene> scenes;
+    for (size_t s = 0; s < starts.size(); ++s) {
+        int64_t until = s + 1 < starts.size() ? starts[s + 1] : end;
+        int64_t length = until > starts[s] ? until - starts[s] : wanted;
+        scenes.push_back(Scene{starts[s], length < wanted ? length : wanted});
+    }
+    return scenes;
+}
+
+uint64_t Checksum(const std::vector<unsigned char>& pixels)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char b : pixels)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// The window as the export reads it back.
+void ReadBack(std::vector<unsigned char>* pixels)
+{
+    pixels->resize(size_t(kWidth) * kHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels->data());
+}
+
+// The bare glow pass through the reference composite: the floor any frame
+// of the show pays.
+void GlowFrame()
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glowPass.BeginCapture();
+    glClearColor(0.15f, 0.1f, 0.05f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glowPass.EndCapture();
+    glPopAttrib();
+    glowPass.Composite();
+    glPopAttrib();
+    glPopAttrib();
+    glFinish();
+}
+
+struct Result {
+    double seconds = 0.0;
+    int64_t frames = 0;
+    uint64_t checksum = 0;
+    bool varies = false;
+    bool ended = false;
+    double Fps() const { return seconds > 0.0 ? double(frames) / seconds : 0.0; }
+};
+
+// The scene's frames from its cut through one path set, timed; the last
+// frame's checksum kept to compare builds and rounds.
+void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const PathSet& set, Result* result,
+               std::vector<unsigned char>* pixels)
+{
+    UsePaths(set);
+    TimelineCatchUp music;
+    if (!runner->SeekTo(StepTime{scene.firstFrame, kFps}, kFps, &music)) {
+        result->ended = true;
+        return;
+    }
+    double start = Now();
+    int64_t drawn = 0;
+    for (int64_t k = scene.firstFrame; k < scene.firstFrame + scene.frames; ++k) {
+        clock->frame = k;
+        music.Reach(StepTime{k, kFps});
+        if (!runner->Frame())
+            break;
+        glFinish();
+        ++drawn;
+    }
+    result->seconds += Now() - start;
+    result->frames += drawn;
+    ReadBack(pixels);
+    uint64_t sum = Checksum(*pixels);
+    if (result->checksum != 0 && result->checksum != sum)
+        result->varies = true;
+    result->checksum = sum;
+}
+
+bool Wanted(const char* name, int argc, char** argv, int first)
+{
+    if (first >= argc)
+        return true;
+    for (int i = first; i < argc; ++i)
+        if (strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: scene_fps SHOW_FOLDER [frames] [rounds] [reference|glow|layers|models|fast ...]\n");
+        return 2;
+    }
+    const int frames = argc > 2 ? atoi(argv[2]) : 30;
+    const int rounds = argc > 3 ? atoi(argv[3]) : 2;
+    if (frames < 1 || rounds < 1 || chdir(argv[1]) != 0)
+        return 2;
+    std::vector<PathSet> sets;
+    for (const PathSet& set : kPathSets)
+        if (Wanted(set.name, argc, argv, 4))
+            sets.push_back(set);
+    if (sets.empty()) {
+        fprintf(stderr, "scene_fps: no such path set\n");
+        return 2;
+    }
+
+    WindowInit();
+    WindowRequest request;
+    request.fullscreen = false;
+    request.visible = false;
+    request.width = kWidth;
+    request.height = kHeight;
+    if (!WindowOpen(request)) {
+        fprintf(stderr, "scene_fps: no OpenGL context (run under xvfb-run)\n");
+        return 1;
+    }
+    glDisable(GL_LIGHTING);
+    FSOUND_SetNonRealtime(1);
+    sceneLevelSource = BenchLevel;
+    FixedClock clock(kFps);
+    ShowRunner runner(&demo, &glowPass, &clock);
+    if (!runner.Start(ExtensionReport::Stderr))
+        return 1;
+
+    const std::vector<Scene> scenes = SceneSpans(frames);
+    std::vector<unsigned char> pixels;
+    // Each path builds what it needs once; the glow composite's first call
+    // only records.
+    for (const PathSet& set : sets) {
+        Result warm;
+        PlayScene(&runner, &clock, Scene{scenes[0].firstFrame, 2}, set, &warm, &pixels);
+    }
+    glowPass.SetPath(GlowPath::Reference);
+    GlowFrame();
+
+    std::vector<std::vector<Result>> results(scenes.size(), std::vector<Result>(sets.size()));
+    std::vector<double> glowSeconds(scenes.size(), 0.0);
+    double clearSeconds = 0.0, readSeconds = 0.0, pboIssueSeconds = 0.0, pboMapSeconds = 0.0;
+    // A readback into a pixel buffer object, mapped after the next frame's
+    // drawing has been issued: it helps only where the renderer copies the
+    // pixels out while it draws.
+    GLuint pbo = 0;
+    if (GLEW_ARB_pixel_buffer_object) {
+        glGenBuffers(1, &pbo);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+        glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(kWidth) * kHeight * 3, nullptr, GL_STREAM_READ);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    int64_t timedOps = 0;
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t s = 0; s < scenes.size(); ++s) {
+            glowPass.SetPath(GlowPath::Reference);
+            double start = Now();
+            for (int64_t i = 0; i < scenes[s].frames; ++i)
+                GlowFrame();
+            glowSeconds[s] += Now() - start;
+            for (size_t p = 0; p < sets.size(); ++p)
+                PlayScene(&runner, &clock, scenes[s], sets[p], &results[s][p], &pixels);
+            // What one window clear and one readback cost, for the table's
+            // notes.
+            for (int i = 0; i < 4; ++i, ++timedOps) {
+                glFinish();
+                start = Now();
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glFinish();
+                clearSeconds += Now() - start;
+                start = Now();
+                ReadBack(&pixels);
+                readSeconds += Now() - start;
+                if (!pbo)
+                    continue;
+                glFinish();
+                start = Now();
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+                glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+                pboIssueSeconds += Now() - start;
+                GlowFrame(); // the next frame, drawn between
+                start = Now();
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+                // The writer copies from the mapping as it copies from
+                // memory: only the mapping itself is timed.
+                glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+                glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+                glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+                pboMapSeconds += Now() - start;
+            }
+        }
+    }
+
+    printf("scenes at %d x %d, fixed clock at %d fps, frames finished one by one; %d round%s of up to %d "
+           "frames per scene and path set (fps, and the ratio to the reference glow composite alone):\n",
+           kWidth, kHeight, kFps, rounds, rounds == 1 ? "" : "s", frames);
+    printf("%-6s %6s %8s", "scene", "frames", "glow");
+    for (const PathSet& set : sets)
+        printf(" %16s", set.name);
+    printf("\n");
+    double glowAll = 0.0;
+    int64_t glowFrames = 0;
+    for (size_t s = 0; s < scenes.size(); ++s) {
+        const int64_t n = scenes[s].frames * rounds;
+        const double glowFps = double(n) / glowSeconds[s];
+        glowAll += glowSeconds[s];
+        glowFrames += n;
+        printf("%02zu     %6lld %8.2f", s, static_cast<long long>(n), glowFps);
+        for (const Result& result : results[s]) {
+            if (result.ended)
+                printf(" %16s", "(ended)");
+            else
+                printf("   %6.2f (%4.2fx)", result.Fps(), result.Fps() / glowFps);
+        }
+        printf("\n");
+    }
+    printf("glow composite alone over the run: %.2f fps\n", double(glowFrames) / glowAll);
+    printf("one window clear (colour and depth): %.2f ms; one readback (BGR): %.2f ms\n",
+           1000.0 * clearSeconds / double(timedOps), 1000.0 * readSeconds / double(timedOps));
+    if (pbo)
+        printf("readback into a pixel buffer object: %.2f ms to issue, %.2f ms to map it a frame "
+               "later\n",
+               1000.0 * pboIssueSeconds / double(timedOps), 1000.0 * pboMapSeconds / double(timedOps));
+    printf("checksums of each scene's last frame (the same in every round unless marked):\n");
+    for (size_t s = 0; s < scenes.size(); ++s) {
+        printf("%02zu", s);
+        for (size_t p = 0; p < sets.size(); ++p)
+            printf("  %s %016llx%s", sets[p].name, static_cast<unsigned long long>(results[s][p].checksum),
+                   results[s][p].varies ? " (varies)" : "");
+        printf("\n");
+    }
+    WindowTerminate();
+    return 0;
+}
