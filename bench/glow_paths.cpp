@@ -9,16 +9,10 @@
 #include <cstdlib>
 #include <time.h>
 
+#include "bench_support.h"
 #include "postfx/glow_pass.h"
 
 namespace {
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 void Frame(RyGlowPass& glow, GLFWwindow* window)
 {
@@ -45,15 +39,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? atoi(argv[2]) : 3;
     if (frames < 1 || rounds < 1)
         return 2;
-    if (!glfwInit())
-        return 1;
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    GLFWwindow* window = glfwCreateWindow(1920, 1080, "glow_paths_bench", nullptr, nullptr);
+    GLFWwindow* window = OpenBenchWindow("glow_paths_bench");
     if (!window)
-        return 1;
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    if (glewInit() != GLEW_OK)
         return 1;
 
     RyGlowPass glow;
@@ -74,11 +61,11 @@ int main(int argc, char** argv)
             if (!glow.PathAvailable(paths[p]))
                 continue;
             glow.SetPath(paths[p]);
-            double start = Now();
+            double start = BenchNow();
             for (int i = 0; i < frames; ++i)
                 Frame(glow, window);
             glFinish();
-            seconds[p] += Now() - start;
+            seconds[p] += BenchNow() - start;
         }
     }
 

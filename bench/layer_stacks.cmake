@@ -2,4 +2,4 @@
 # smoke stacks drawn through each path. Run under xvfb-run, given a folder
 # holding the show's ./data.
 add_executable(layer_stacks_bench ${CMAKE_CURRENT_LIST_DIR}/layer_stacks.cpp)
-target_link_libraries(layer_stacks_bench PRIVATE vorlix_engine)
+target_link_libraries(layer_stacks_bench PRIVATE vorlix_bench_support vorlix_engine)

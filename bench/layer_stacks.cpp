@@ -16,23 +16,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 
 namespace {
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// A steady, moderately loud level: the layers spread a little.
-float BenchLevel()
-{
-    return 0.7f;
-}
 
 struct Scene {
     const char* name;
@@ -54,13 +42,13 @@ template <typename Draw> void Measure(GLFWwindow* window, int frames, int rounds
     for (int r = 0; r < rounds; ++r) {
         for (int p = 0; p < 2; ++p) {
             SetLayerPath(kPaths[p]);
-            double start = Now();
+            double start = BenchNow();
             for (int i = 0; i < frames; ++i) {
                 draw(i);
                 glfwSwapBuffers(window);
             }
             glFinish();
-            seconds[p] += Now() - start;
+            seconds[p] += BenchNow() - start;
         }
     }
 }
@@ -77,19 +65,10 @@ int main(int argc, char** argv)
     const int rounds = argc > 3 ? atoi(argv[3]) : 3;
     if (frames < 1 || rounds < 1 || chdir(argv[1]) != 0)
         return 2;
-    if (!glfwInit())
-        return 1;
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    GLFWwindow* window = glfwCreateWindow(1920, 1080, "layer_stacks_bench", nullptr, nullptr);
+    GLFWwindow* window = OpenBenchWindow("layer_stacks_bench");
     if (!window)
         return 1;
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    if (glewInit() != GLEW_OK)
-        return 1;
-    ilInit();
-    iluInit();
-    ilutRenderer(ILUT_OPENGL);
+    StartBenchImages();
     sceneLevelSource = BenchLevel;
 
     static CScene00 s00;

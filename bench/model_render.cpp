@@ -19,6 +19,7 @@
 #include <cstring>
 #include <time.h>
 
+#include "bench_support.h"
 #include "assets/model3ds.h"
 #include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
@@ -107,20 +108,10 @@ void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float ti
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? atoi(argv[1]) : 300;
-    if (!glfwInit())
-        return 1;
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    GLFWwindow* window = glfwCreateWindow(1920, 1080, "model_render_bench", nullptr, nullptr);
+    GLFWwindow* window = OpenBenchWindow("model_render_bench");
     if (!window)
         return 1;
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    if (glewInit() != GLEW_OK)
-        return 1;
-    ilInit();
-    iluInit();
-    ilutInit();
-    ilutRenderer(ILUT_OPENGL);
+    StartBenchImages();
 
     RyGlowPass glow;
     glow.Create();

@@ -2,4 +2,4 @@
 # drawing paths, beside the reference glow composite alone. Run under
 # xvfb-run, given a folder holding the show's ./data.
 add_executable(scene_fps ${CMAKE_CURRENT_LIST_DIR}/scene_fps.cpp)
-target_link_libraries(scene_fps PRIVATE vorlix_engine)
+target_link_libraries(scene_fps PRIVATE vorlix_bench_support vorlix_engine)

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_support.h"
 #include "assets/model_draw_path.h"
 #include "audio/fsound.h"
 #include "core/show_clock.h"
@@ -39,19 +40,6 @@ namespace {
 const int kFps = 60;
 const int kWidth = 1920;
 const int kHeight = 1080;
-
-double Now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// A steady, moderately loud level: the layers spread a little.
-float BenchLevel()
-{
-    return 0.7f;
-}
 
 struct PathSet {
     const char* name;
@@ -75,39 +63,6 @@ void UsePaths(const PathSet& set)
     SetLayerPath(set.layers);
     SetModelPath(set.models);
 }
-
-// The timeline's points handed to the controller at their times, as live
-// play does before its music starts; here they go on being reported frame
-// by frame after the start, where the music would report them.
-class TimelineCatchUp : public CatchUpMusic {
-public:
-    bool NextStep(StepTime start, StepTime* step) override
-    {
-        if (!begun) {
-            begun = true;
-            *step = StepTime{0, 1}; // the show's first frame
-            return start.count > 0;
-        }
-        if (next >= demo.SyncCount() || demo.Point(next).offset >= SampleAt(start))
-            return false;
-        *step = StepTime{int64_t(demo.Point(next).offset), Rate()};
-        return true;
-    }
-    void Reach(StepTime t) override
-    {
-        uint64_t reached = SampleAt(t);
-        for (; next < demo.SyncCount() && demo.Point(next).offset <= reached; ++next)
-            demo.ReportSync(demo.Point(next).name);
-    }
-    void GoOnFrom(StepTime) override {}
-
-private:
-    static int Rate() { return FSOUND_Stream_GetSampleRate(musicStream.stream); }
-    static uint64_t SampleAt(StepTime t) { return uint64_t(t.count) * uint64_t(Rate()) / uint64_t(t.perSecond); }
-
-    bool begun = false;
-    uint32_t next = 0;
-};
 
 struct Scene {
     int64_t firstFrame; // the first frame at or after its cut
@@ -188,12 +143,15 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
                std::vector<unsigned char>* pixels)
 {
     UsePaths(set);
-    TimelineCatchUp music;
+    // The timeline's points handed over as live play does before its music
+    // starts; after the start they go on being reported frame by frame,
+    // where the music would report them.
+    TimelineCatchUp music(&demo, FSOUND_Stream_GetSampleRate(musicStream.stream));
     if (!runner->SeekTo(StepTime{scene.firstFrame, kFps}, kFps, &music)) {
         result->ended = true;
         return;
     }
-    double start = Now();
+    double start = BenchNow();
     int64_t drawn = 0;
     for (int64_t k = scene.firstFrame; k < scene.firstFrame + scene.frames; ++k) {
         clock->frame = k;
@@ -203,7 +161,7 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
         glFinish();
         ++drawn;
     }
-    result->seconds += Now() - start;
+    result->seconds += BenchNow() - start;
     result->frames += drawn;
     ReadBack(pixels);
     uint64_t sum = Checksum(*pixels);
@@ -289,40 +247,40 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         for (size_t s = 0; s < scenes.size(); ++s) {
             glowPass.SetPath(GlowPath::Reference);
-            double start = Now();
+            double start = BenchNow();
             for (int64_t i = 0; i < scenes[s].frames; ++i)
                 GlowFrame();
-            glowSeconds[s] += Now() - start;
+            glowSeconds[s] += BenchNow() - start;
             for (size_t p = 0; p < sets.size(); ++p)
                 PlayScene(&runner, &clock, scenes[s], sets[p], &results[s][p], &pixels);
             // What one window clear and one readback cost, for the table's
             // notes.
             for (int i = 0; i < 4; ++i, ++timedOps) {
                 glFinish();
-                start = Now();
+                start = BenchNow();
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 glFinish();
-                clearSeconds += Now() - start;
-                start = Now();
+                clearSeconds += BenchNow() - start;
+                start = BenchNow();
                 ReadBack(&pixels);
-                readSeconds += Now() - start;
+                readSeconds += BenchNow() - start;
                 if (!pbo)
                     continue;
                 glFinish();
-                start = Now();
+                start = BenchNow();
                 glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
                 glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
                 glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-                pboIssueSeconds += Now() - start;
+                pboIssueSeconds += BenchNow() - start;
                 GlowFrame(); // the next frame, drawn between
-                start = Now();
+                start = BenchNow();
                 glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
                 // The writer copies from the mapping as it copies from
                 // memory: only the mapping itself is timed.
                 glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
                 glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
                 glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-                pboMapSeconds += Now() - start;
+                pboMapSeconds += BenchNow() - start;
             }
         }
     }

@@ -29,29 +29,10 @@ void FitPictureToWindow()
 }
 
 // Before the music plays, a catch-up takes the sync points from the
-// timeline's list and hands each to the controller as the music would;
-// then the music moves to the start and reports from there.
-class DeviceCatchUp : public CatchUpMusic {
+// timeline's list; then the music moves to the start and reports from there.
+class DeviceCatchUp : public TimelineCatchUp {
 public:
-    bool NextStep(StepTime start, StepTime* step) override
-    {
-        if (!begun) {
-            begun = true;
-            *step = StepTime{0, 1}; // the show's first frame
-            return start.count > 0;
-        }
-        if (next >= demo.SyncCount() || demo.Point(next).offset >= SampleAt(start))
-            return false;
-        *step = StepTime{int64_t(demo.Point(next).offset), Rate()};
-        return true;
-    }
-
-    void Reach(StepTime t) override
-    {
-        uint64_t reached = SampleAt(t);
-        for (; next < demo.SyncCount() && demo.Point(next).offset <= reached; ++next)
-            demo.ReportSync(demo.Point(next).name);
-    }
+    DeviceCatchUp() : TimelineCatchUp(&::demo, FSOUND_Stream_GetSampleRate(musicStream.stream)) {}
 
     void GoOnFrom(StepTime t) override
     {
@@ -59,22 +40,12 @@ public:
         FSOUND_Stream_SetTime(musicStream.stream, ms);
         // From there the music reports the points at the start once more;
         // those already handled are not handled again.
-        uint64_t from = uint64_t(ms) * uint64_t(Rate()) / 1000u;
+        uint64_t from = uint64_t(ms) * uint64_t(rate) / 1000u;
         uint32_t first = 0;
-        while (first < demo.SyncCount() && demo.Point(first).offset < from)
+        while (first < demo->SyncCount() && demo->Point(first).offset < from)
             ++first;
-        demo.ResumeReportsAt(int32_t(first));
+        demo->ResumeReportsAt(int32_t(first));
     }
-
-private:
-    static int Rate() { return FSOUND_Stream_GetSampleRate(musicStream.stream); }
-    static uint64_t SampleAt(StepTime t)
-    {
-        return uint64_t(t.count) * uint64_t(Rate()) / uint64_t(t.perSecond);
-    }
-
-    bool begun = false;
-    uint32_t next = 0; // the first point not yet reported
 };
 
 // Late starts and seeks catch up at the pace of a fast live run.

@@ -130,3 +130,30 @@ bool ShowRunner::Frame()
     demo->Frame();
     return !ended;
 }
+
+TimelineCatchUp::TimelineCatchUp(RyDemo* demo_, int rate_) : demo(demo_), rate(rate_) {}
+
+uint64_t TimelineCatchUp::SampleAt(StepTime t) const
+{
+    return uint64_t(t.count) * uint64_t(rate) / uint64_t(t.perSecond);
+}
+
+bool TimelineCatchUp::NextStep(StepTime start, StepTime* step)
+{
+    if (!begun) {
+        begun = true;
+        *step = StepTime{0, 1}; // the show's first frame
+        return start.count > 0;
+    }
+    if (next >= demo->SyncCount() || demo->Point(next).offset >= SampleAt(start))
+        return false;
+    *step = StepTime{int64_t(demo->Point(next).offset), rate};
+    return true;
+}
+
+void TimelineCatchUp::Reach(StepTime t)
+{
+    uint64_t reached = SampleAt(t);
+    for (; next < demo->SyncCount() && demo->Point(next).offset <= reached; ++next)
+        demo->ReportSync(demo->Point(next).name);
+}

@@ -35,6 +35,29 @@ public:
     virtual void GoOnFrom(StepTime t) = 0;
 };
 
+// The steps of a show whose music is not playing: the show's first frame,
+// then each sync point's own time, the points taken from the timeline's
+// list and reported to the controller as the music would report them. The
+// music itself stays where it is; live play moves it in GoOnFrom.
+class TimelineCatchUp : public CatchUpMusic {
+public:
+    // rate: the music's sample rate, which the offsets count in.
+    TimelineCatchUp(RyDemo* demo, int rate);
+    bool NextStep(StepTime start, StepTime* step) override;
+    void Reach(StepTime t) override;
+    void GoOnFrom(StepTime) override {}
+
+protected:
+    uint64_t SampleAt(StepTime t) const;
+
+    RyDemo* demo;
+    int rate;
+
+private:
+    bool begun = false;
+    uint32_t next = 0; // the first point not yet reported
+};
+
 // Runs the show on the window the front end has made: start-up, catching up
 // to a show time, one frame, the end. Time is read only through the clock
 // it is given; the show ends only through Ended(). Live play and the export

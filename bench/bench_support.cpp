@@ -1,0 +1,42 @@
+#include "bench_support.h"
+
+#include <GL/glew.h>
+#include <GLFW/glfw3.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <IL/ilut.h>
+
+#include <time.h>
+
+double BenchNow()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+GLFWwindow* OpenBenchWindow(const char* title)
+{
+    if (!glfwInit())
+        return nullptr;
+    glfwWindowHint(GLFW_DEPTH_BITS, 24);
+    GLFWwindow* window = glfwCreateWindow(1920, 1080, title, nullptr, nullptr);
+    if (!window)
+        return nullptr;
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(0);
+    return glewInit() == GLEW_OK ? window : nullptr;
+}
+
+void StartBenchImages()
+{
+    ilInit();
+    iluInit();
+    ilutInit();
+    ilutRenderer(ILUT_OPENGL);
+}
+
+float BenchLevel()
+{
+    return 0.7f;
+}
