@@ -40,3 +40,13 @@ float BenchLevel()
 {
     return 0.7f;
 }
+
+void BareGlowFrame(RyGlowPass& glow)
+{
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawGlowWrapped(glow, [] {
+        glClearColor(0.15f, 0.1f, 0.05f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    });
+}

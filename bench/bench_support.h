@@ -3,6 +3,8 @@
 // What the benchmarks share: a clock, a window, the image libraries and a
 // steady music level.
 
+#include "postfx/glow_pass.h"
+
 struct GLFWwindow;
 
 // Seconds on a monotonic clock.
@@ -18,3 +20,23 @@ void StartBenchImages();
 // A steady, moderately loud level for the layered scenes: the layers
 // spread a little, the same in every frame and run.
 float BenchLevel();
+
+// What draw draws, inside the glow pass as the show wraps a scene: captured,
+// then composited onto the window, each step in its own attribute push.
+template <typename Draw>
+void DrawGlowWrapped(RyGlowPass& glow, Draw draw)
+{
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glow.BeginCapture();
+    draw();
+    glow.EndCapture();
+    glPopAttrib();
+    glow.Composite();
+    glPopAttrib();
+}
+
+// The bare glow pass: the window cleared white, a scene's own clear in the
+// capture (a colour that does not saturate the glow), the composite. The
+// floor every frame of the show pays.
+void BareGlowFrame(RyGlowPass& glow);

@@ -16,18 +16,7 @@ namespace {
 
 void Frame(RyGlowPass& glow, GLFWwindow* window)
 {
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glow.BeginCapture();
-    // A scene's own clear, in a colour that does not saturate the glow.
-    glClearColor(0.15f, 0.1f, 0.05f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glow.EndCapture();
-    glPopAttrib();
-    glow.Composite();
-    glPopAttrib();
+    BareGlowFrame(glow);
     glfwSwapBuffers(window);
 }
 

@@ -91,15 +91,10 @@ void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float ti
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glow.BeginCapture();
-    if (model)
-        model->Render(time);
-    glow.EndCapture();
-    glPopAttrib();
-    glow.Composite();
-    glPopAttrib();
+    DrawGlowWrapped(glow, [&] {
+        if (model)
+            model->Render(time);
+    });
     glfwSwapBuffers(window);
 }
 

@@ -112,18 +112,9 @@ void ReadBack(std::vector<unsigned char>* pixels)
 // of the show pays.
 void GlowFrame()
 {
+    // The clear colour is the show's state: kept for the scenes' frames.
     glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glowPass.BeginCapture();
-    glClearColor(0.15f, 0.1f, 0.05f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glowPass.EndCapture();
-    glPopAttrib();
-    glowPass.Composite();
-    glPopAttrib();
+    BareGlowFrame(glowPass);
     glPopAttrib();
     glFinish();
 }

@@ -4,7 +4,7 @@
 # real program is tested from outside by tests/windows/run.sh.
 set(_tests ${CMAKE_CURRENT_LIST_DIR}/..)
 
-add_library(vorlix_testsupport STATIC ${_tests}/support/test_support_win32.cpp)
+add_library(vorlix_testsupport STATIC ${_tests}/support/test_support_win32.cpp ${_tests}/support/test_files.cpp)
 target_include_directories(vorlix_testsupport PUBLIC ${_tests})
 target_link_libraries(vorlix_testsupport PUBLIC vorlix_engine GTest::gtest)
 target_compile_definitions(vorlix_testsupport PRIVATE
