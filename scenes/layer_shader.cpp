@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,6 +109,70 @@ bool FixedFunctionDiffers(const RyDevILTexture& texture)
     return glIsEnabled(GL_FOG) || glIsEnabled(GL_LIGHTING);
 }
 
+bool IsMipmapFilter(GLint filter)
+{
+    return filter == GL_NEAREST_MIPMAP_NEAREST || filter == GL_LINEAR_MIPMAP_NEAREST ||
+           filter == GL_NEAREST_MIPMAP_LINEAR || filter == GL_LINEAR_MIPMAP_LINEAR;
+}
+
+// The bound texture's filters and what its level of detail depends on.
+struct Sampling {
+    GLint minFilter = GL_NEAREST_MIPMAP_LINEAR;
+    GLint magFilter = GL_LINEAR;
+    bool mipmapped = false; // a mipmap minification filter the bands may avoid
+    TexelGrid grid = {};
+    GLint viewport[4] = {0, 0, 0, 0};
+};
+
+Sampling ReadSampling()
+{
+    Sampling sampling;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &sampling.minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &sampling.magFilter);
+    GLint baseLevel = 0;
+    GLfloat minLod = 0.0f, textureBias = 0.0f, unitBias = 0.0f;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &baseLevel);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &minLod);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, &textureBias);
+    glGetTexEnvfv(GL_TEXTURE_FILTER_CONTROL, GL_TEXTURE_LOD_BIAS, &unitBias);
+    const GLint* viewport = sampling.viewport;
+    glGetIntegerv(GL_VIEWPORT, sampling.viewport);
+    TexelGrid& grid = sampling.grid;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, baseLevel, GL_TEXTURE_WIDTH, &grid.textureWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, baseLevel, GL_TEXTURE_HEIGHT, &grid.textureHeight);
+    grid.viewportWidth = viewport[2];
+    grid.viewportHeight = viewport[3];
+    grid.lodBias = double(textureBias) + double(unitBias);
+    // A positive lower clamp on the level of detail would minify even
+    // magnified texels.
+    sampling.mipmapped = IsMipmapFilter(sampling.minFilter) && minLod <= 0.0f && grid.textureWidth > 0 &&
+                         grid.textureHeight > 0 && grid.viewportWidth > 0 && grid.viewportHeight > 0;
+    return sampling;
+}
+
+// The stack's rectangle, a little wider, so that no pixel centre on the
+// outline is left to the rectangle's own edge rule; outside the quads the
+// pass multiplies by 1.
+void DrawRect(const NdcRect& rect)
+{
+    const double margin = 1e-3;
+    glBegin(GL_QUADS);
+    glVertex2d(rect.x1 + margin, rect.y1 + margin);
+    glVertex2d(rect.x1 + margin, rect.y0 - margin);
+    glVertex2d(rect.x0 - margin, rect.y0 - margin);
+    glVertex2d(rect.x0 - margin, rect.y1 + margin);
+    glEnd();
+}
+
+// The window row whose pixel centres start at normalised device y. A band's
+// rows, and the neighbours the renderer takes their level of detail from,
+// reach about a pixel past what its samples saw: the margin on the level of
+// detail covers that.
+GLint BandRow(double y, const GLint viewport[4])
+{
+    return viewport[1] + GLint(std::lround((y + 1.0) * 0.5 * viewport[3]));
+}
+
 } // namespace
 
 bool LayerShaderAvailable()
@@ -117,12 +182,12 @@ bool LayerShaderAvailable()
 
 bool DrawStackWithShader(const LayerStack& stack)
 {
-    const int count = StackQuadCount(stack);
-    Program* program = ProgramFor(count);
+    const int quadCount = StackQuadCount(stack);
+    Program* program = ProgramFor(quadCount);
     if (!program || FixedFunctionDiffers(*stack.texture))
         return false;
     float rows[4 * kMaxQuads][4];
-    for (int q = 0; q < count; ++q) {
+    for (int q = 0; q < quadCount; ++q) {
         LayerRays rays;
         if (!QuadRays(StackQuad(stack, q), &rays))
             return false;
@@ -136,18 +201,55 @@ bool DrawStackWithShader(const LayerStack& stack)
     NdcRect rect;
     if (!StackScreenRect(stack, &rect))
         return true; // nothing shows: the frame stays as it is
-    // A little wider, so that no pixel centre on the outline is left to the
-    // rectangle's own edge rule; outside the quads the pass multiplies by 1.
-    const double margin = 1e-3;
+    Sampling sampling = ReadSampling();
+    StackBand bands[kStackBands];
+    int count = 1;
+    bands[0] = {rect.y0, rect.y1, false};
+    if (sampling.mipmapped)
+        count = StackBands(stack, rect, sampling.grid, bands);
+
     glUseProgramObjectARB(program->handle);
     glUniform1iARB(program->texture, GLint(stack.texture->unit - GL_TEXTURE0));
-    glUniform4fvARB(program->quads, 4 * count, &rows[0][0]);
-    glBegin(GL_QUADS);
-    glVertex2d(rect.x1 + margin, rect.y1 + margin);
-    glVertex2d(rect.x1 + margin, rect.y0 - margin);
-    glVertex2d(rect.x0 - margin, rect.y0 - margin);
-    glVertex2d(rect.x0 - margin, rect.y1 + margin);
-    glEnd();
+    glUniform4fvARB(program->quads, 4 * quadCount, &rows[0][0]);
+    // Where every texel is magnified the minification filter is never used,
+    // so setting it to the magnification filter draws the same picture
+    // without the level of detail the software renderer works out per pixel
+    // for a mipmap filter; a third of the stack's time on this renderer.
+    if (count == 1) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        bands[0].magnified ? sampling.magFilter : sampling.minFilter);
+        DrawRect(rect);
+    } else {
+        // The same rectangle for every band, cut to its rows by the scissor:
+        // a rectangle of the band's own would interpolate the rays from
+        // other corners, a rounding apart.
+        GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+        GLint saved[4];
+        glGetIntegerv(GL_SCISSOR_BOX, saved);
+        glEnable(GL_SCISSOR_TEST);
+        const GLint* viewport = sampling.viewport;
+        for (int b = 0; b < count; ++b) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                            bands[b].magnified ? sampling.magFilter : sampling.minFilter);
+            GLint row0 = b == 0 ? viewport[1] : BandRow(bands[b].y0, viewport);
+            GLint row1 = b == count - 1 ? viewport[1] + viewport[3] : BandRow(bands[b].y1, viewport);
+            GLint x0 = viewport[0], x1 = viewport[0] + viewport[2];
+            if (scissored) {
+                x0 = std::max(x0, saved[0]);
+                x1 = std::min(x1, saved[0] + saved[2]);
+                row0 = std::max(row0, saved[1]);
+                row1 = std::min(row1, saved[1] + saved[3]);
+            }
+            if (x1 <= x0 || row1 <= row0)
+                continue;
+            glScissor(x0, row0, x1 - x0, row1 - row0);
+            DrawRect(rect);
+        }
+        glScissor(saved[0], saved[1], saved[2], saved[3]);
+        if (!scissored)
+            glDisable(GL_SCISSOR_TEST);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling.minFilter);
     glUseProgramObjectARB(0);
     return true;
 }

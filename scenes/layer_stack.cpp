@@ -144,3 +144,93 @@ bool StackScreenRect(const LayerStack& stack, NdcRect* rect)
     rect->y1 = std::min(r.y1, 1.0);
     return rect->x0 < rect->x1 && rect->y0 < rect->y1;
 }
+
+namespace {
+
+// Along the columns of each band's edges: the level of detail changes
+// smoothly across a plane, and the margin of one level covers what lies
+// between the samples.
+const int kBandColumns = 9;
+const double kMagnifiedRate = 0.5; // texels per pixel: a level of detail of -1
+
+struct PlaneSamples {
+    int met = 0;    // rays that meet the plane in front of the eye and the far plane
+    int missed = 0; // rays that do not
+    double largestRate = 0.0;
+};
+
+// Texels per pixel where the ray through (x, y) meets the quad's plane, or
+// false where it meets it behind the eye or past the far plane.
+bool TexelRate(const LayerRays& rays, const TexelGrid& grid, double focal, double x, double y, double* rate)
+{
+    const Vec n = {rays.plane[0], rays.plane[1], rays.plane[2]};
+    const Vec ray = {x / focal, y / focal, -1.0};
+    const double facing = Dot(n, ray);
+    if (facing == 0.0)
+        return false;
+    const double depth = -double(rays.plane[3]) / facing;
+    if (!(depth > 0.0) || depth > kScreenFarLayers)
+        return false;
+    // On the plane u = -w (uRow . ray) / (n . ray) + uRow.w; its derivatives
+    // along the screen's axes, in pixels.
+    const double toPixelX = 2.0 / (grid.viewportWidth * focal);
+    const double toPixelY = 2.0 / (grid.viewportHeight * focal);
+    const double w = rays.plane[3];
+    auto step = [&](const float row[4], int axis, double toPixel) {
+        const Vec r = {row[0], row[1], row[2]};
+        const double along = Dot(r, ray);
+        const double dAlong = (axis == 0 ? r.x : r.y);
+        const double dFacing = (axis == 0 ? n.x : n.y);
+        return -w * (dAlong * facing - along * dFacing) / (facing * facing) * toPixel;
+    };
+    const double sScale = grid.textureWidth * double(rays.texMap[1]);
+    const double tScale = grid.textureHeight * double(rays.texMap[3]);
+    const double alongX = std::hypot(sScale * step(rays.uRow, 0, toPixelX), tScale * step(rays.vRow, 0, toPixelX));
+    const double alongY = std::hypot(sScale * step(rays.uRow, 1, toPixelY), tScale * step(rays.vRow, 1, toPixelY));
+    *rate = std::max(alongX, alongY);
+    return true;
+}
+
+} // namespace
+
+int StackBands(const LayerStack& stack, const NdcRect& rect, const TexelGrid& grid, StackBand bands[kStackBands])
+{
+    const double focal = ScreenFocal();
+    const int quads = StackQuadCount(stack);
+    const double scale = std::exp2(grid.lodBias);
+    LayerRays rays[32];
+    bool known = quads <= 32;
+    for (int q = 0; known && q < quads; ++q)
+        known = QuadRays(StackQuad(stack, q), &rays[q]);
+    auto edge = [&](int k) { return k == kStackBands ? rect.y1 : rect.y0 + (rect.y1 - rect.y0) * k / kStackBands; };
+    int count = 0;
+    for (int b = 0; b < kStackBands; ++b) {
+        bool magnified = known;
+        for (int q = 0; magnified && q < quads; ++q) {
+            // The band's corners are among the samples: where no ray meets a
+            // plane at them, none meets it inside the band, since the rays
+            // that do fill a half of the screen.
+            PlaneSamples samples;
+            for (int row = b; row <= b + 1; ++row) {
+                for (int c = 0; c < kBandColumns; ++c) {
+                    double x = rect.x0 + (rect.x1 - rect.x0) * c / (kBandColumns - 1);
+                    double rate = 0.0;
+                    if (TexelRate(rays[q], grid, focal, x, edge(row), &rate)) {
+                        ++samples.met;
+                        samples.largestRate = std::max(samples.largestRate, rate);
+                    } else {
+                        ++samples.missed;
+                    }
+                }
+            }
+            magnified = samples.met == 0 || (samples.missed == 0 && samples.largestRate * scale <= kMagnifiedRate);
+        }
+        if (count > 0 && bands[count - 1].magnified == magnified) {
+            bands[count - 1].y1 = edge(b + 1);
+        } else {
+            bands[count] = {edge(b), edge(b + 1), magnified};
+            ++count;
+        }
+    }
+    return count;
+}

@@ -80,3 +80,32 @@ struct NdcRect {
 // of the near plane of every quad of the stack as the fixed view shows it;
 // false when no quad shows.
 bool StackScreenRect(const LayerStack& stack, NdcRect* rect);
+
+// What a pixel of the viewport covers of a texture: its level of detail
+// follows from the texture's size in texels, the viewport's in pixels and
+// the level-of-detail bias.
+struct TexelGrid {
+    int textureWidth, textureHeight;
+    int viewportWidth, viewportHeight;
+    double lodBias;
+};
+
+// A horizontal slice of a stack's screen rectangle, in normalised device
+// coordinates, and whether every quad's texture is magnified in all of it
+// with a margin: its level of detail at most -1 everywhere. There the
+// mipmap filter never applies, so any minification filter draws the same
+// picture.
+struct StackBand {
+    double y0, y1;
+    bool magnified;
+};
+
+// Bands the rectangle is looked at in; neighbours of one kind are merged.
+constexpr int kStackBands = 16;
+
+// Splits rect, bottom to top, into at most kStackBands bands; returns how
+// many. The level of detail is the texels per pixel GL's way (the longer of
+// the two screen axes' steps) at a grid of view rays across each band, for
+// every quad's plane where the ray meets it in front of the far plane; a
+// band where a plane's horizon or the far plane passes is not magnified.
+int StackBands(const LayerStack& stack, const NdcRect& rect, const TexelGrid& grid, StackBand bands[kStackBands]);

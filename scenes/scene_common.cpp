@@ -144,6 +144,12 @@ void DrawFlash(RyKeyTrack& track, float localTime, bool textured)
     glDisable(GL_DEPTH_TEST);
     const Vec4& c = track.Evaluate(localTime).color;
     glColor4f(c.r, c.g, c.b, c.a);
+    // Adding black changes no pixel, so a flash at rest is left out: a
+    // window-wide pass saved on most frames. Lighting or fog would give the
+    // quad a colour of their own.
+    if (c.r == 0.0f && c.g == 0.0f && c.b == 0.0f && c.a == 0.0f && !glIsEnabled(GL_LIGHTING) &&
+        !glIsEnabled(GL_FOG))
+        return;
     if (textured)
         DrawFullWindowQuadTextured();
     else

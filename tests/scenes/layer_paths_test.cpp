@@ -290,4 +290,55 @@ TEST_F(SmallStacks, FallsBackWhereThePassWouldDiffer)
     }
 }
 
+// Where the floor's texels shrink below a pixel the mipmap levels show;
+// the pass draws the magnified rows with the minification filter switched
+// to the magnification filter, which must not reach them. Levels past the
+// first are made red, so a row drawn with the wrong filter stands out.
+TEST_F(SmallStacks, MipmapLevelsShowWhereTheReferenceShowsThem)
+{
+    static RyDevILTexture texture;
+    texture.Load("smooth.png");
+    texture.Bind();
+    std::vector<unsigned char> red(32 * 32 * 4);
+    for (size_t k = 0; k < red.size(); k += 4) {
+        red[k] = 255;
+        red[k + 1] = red[k + 2] = 40;
+        red[k + 3] = 255;
+    }
+    // In the first level's own format, or the texture would be incomplete.
+    GLint format = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    for (int level = 1, side = 32; side >= 1; ++level, side /= 2)
+        glTexImage2D(GL_TEXTURE_2D, level, format, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, red.data());
+    const float floor[4][3] = {
+        {20.0f, 0.0f, 0.0f}, {20.0f, 0.0f, -40.0f}, {-20.0f, 0.0f, -40.0f}, {-20.0f, 0.0f, 0.0f}};
+    const LayerStack stack = {&texture, 0.0f, 1, {{0.3f, 1, -0.5f, 0.0f, floor}, {0.6f, 1, -0.7f, 0.0f, floor}}};
+
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<unsigned char> untouched = ReadWindow();
+    std::vector<unsigned char> reference = Picture(LayerPath::Reference, [&] { DrawLayerStack(stack); });
+    std::vector<unsigned char> shader = Picture(LayerPath::Shader, [&] { DrawLayerStack(stack); });
+    ASSERT_EQ(LastLayerPath(), LayerPath::Shader);
+    ExpectSamePicture(Compare(reference, shader, untouched, kRoundingBound), "mipmapped floor");
+
+    // The test shows something only if both kinds of row are on screen:
+    // red far off, none near the eye.
+    auto reddish = [&](int row) {
+        int count = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* p = &reference[(size_t(row) * kWidth + x) * 4];
+            count += p[0] > p[1] + 60;
+        }
+        return count;
+    };
+    EXPECT_EQ(reddish(10), 0);
+    EXPECT_EQ(reddish(520), kWidth);
+    // The shader's texture keeps its own filter.
+    GLint minFilter = 0;
+    texture.Bind();
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+}
+
 } // namespace

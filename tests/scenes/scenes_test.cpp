@@ -55,17 +55,22 @@ LastQuad LastPolygon(const std::vector<FbPrimitive>& all)
     return q;
 }
 
+bool CoversWindow(const LastQuad& q)
+{
+    return q.minX <= 0.5f && q.maxX >= 1919.5f && q.minY <= 0.5f && q.maxY >= 1079.5f;
+}
+
+// A flash at rest (exactly black) adds nothing and is left out; where a
+// flash of 0 is expected, either none or a black one may come last.
 void ExpectFlash(const LastQuad& q, float value, float tolerance, const std::string& where)
 {
+    if (value == 0.0f && !CoversWindow(q))
+        return;
     EXPECT_NEAR(q.r, value, tolerance) << where;
     EXPECT_NEAR(q.g, value, tolerance) << where;
     EXPECT_NEAR(q.b, value, tolerance) << where;
     EXPECT_NEAR(q.a, value, tolerance) << where;
-    // The flash quad covers the whole window.
-    EXPECT_LE(q.minX, 0.5f) << where;
-    EXPECT_GE(q.maxX, 1919.5f) << where;
-    EXPECT_LE(q.minY, 0.5f) << where;
-    EXPECT_GE(q.maxY, 1079.5f) << where;
+    EXPECT_TRUE(CoversWindow(q)) << where << ": the flash covers the whole window";
 }
 
 // Window points away from the logo and the words.
@@ -103,6 +108,8 @@ TEST_F(Scenes, Scene00FlashOnTheShowClock)
         std::vector<FbPrimitive> fb = Feedback([&] { show.FrameAt(row.time); });
         ExpectFlash(LastPolygon(fb), row.flash, 2e-3f, "show time " + std::to_string(row.time));
     }
+    // Between its keys of 0 the flash is exactly black: no quad at all.
+    EXPECT_FALSE(CoversWindow(LastPolygon(Feedback([&] { show.FrameAt(6.0); }))));
     EXPECT_EQ(show.demo->SceneIndex(), 0);
     EXPECT_EQ(show.s00.startTime, 0.0f);
 }
