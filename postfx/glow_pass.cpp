@@ -39,8 +39,32 @@ std::string FragmentSource()
                          "    vec4 sum = vec4(0.0);\n";
     for (int i = 0; i < kGlowLayerCount; ++i)
         source += "    sum += texture2D(capture, 0.5 + centred * " + GlslFloat(GlowLayerTexScale(i)) + ");\n";
-    source += "    gl_FragColor = sum * " + GlslFloat(kGlowLayerWeight) + ";\n}\n";
+    // Opaque, as the layers added onto the window's cleared black give it.
+    source += "    gl_FragColor = vec4(sum.rgb * " + GlslFloat(kGlowLayerWeight) + ", 1.0);\n}\n";
     return source;
+}
+
+// Clears the window to the clear colour outside the viewport: the scissor
+// clamps the far sides to the window, whatever its size.
+void ClearAround(const GLint viewport[4])
+{
+    const GLint big = 1 << 15;
+    const GLint x = viewport[0], y = viewport[1], w = viewport[2], h = viewport[3];
+    const GLint sides[4][4] = {
+        {0, 0, big, y},          // below
+        {0, y + h, big, big},    // above
+        {0, y, x, h},            // left
+        {x + w, y, big, h},      // right
+    };
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& side : sides) {
+        if (side[2] <= 0 || side[3] <= 0)
+            continue;
+        glScissor(side[0], side[1], side[2], side[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glPopAttrib();
 }
 
 // The quad is given in clip coordinates, so no matrix applies.
@@ -139,8 +163,17 @@ void RyGlowPass::Composite()
     if (!GLEW_EXT_framebuffer_object)
         return;
 
+    // The layers add up on black. The shader path writes its sum opaque
+    // over the whole viewport, so there only the window around it (the bars
+    // beside a picture of another shape) needs the black: a window-wide
+    // pass saved. Its first composite only records, so that one clears all.
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (compositeList != 0 && activePath == GlowPath::Shader) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        ClearAround(savedViewport);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glViewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
 
     // Aspect 1.0 scales both axes alike, so the 16:9 capture keeps its shape.
@@ -359,9 +392,13 @@ void RyGlowPass::RecordCombiner()
 void RyGlowPass::RecordShader()
 {
     glUseProgramObjectARB(shaderProgram);
+    // Written, not added: the sum is all the viewport shows (Composite left
+    // it uncleared), then the overlay's additive blending again.
+    glDisable(GL_BLEND);
     glBegin(GL_QUADS);
     for (const auto& corner : kCorners)
         glVertex2f(corner[0], corner[1]);
     glEnd();
+    glEnable(GL_BLEND);
     glUseProgramObjectARB(0);
 }

@@ -103,6 +103,35 @@ TEST_F(GlowPathsTest, TheChosenPathDrawsFromTheNextComposite)
     }
 }
 
+// A picture narrower than the window (a window of another shape) has black
+// bars around it, whatever the window held before, and the picture itself
+// is opaque on every path.
+TEST_F(GlowPathsTest, AroundTheViewportTheWindowIsBlack)
+{
+    const Rgba8 smooth = SmoothContent(1920, 1080);
+    const int x = 1000, y = 200, w = 800, h = 800;
+    for (GlowPath path : kDrawingPaths) {
+        SCOPED_TRACE(GlowPathName(path));
+        glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        Composite(path, smooth, x, y, w, h);
+        const Rgba8 window = ReadWindow(0, 0, 1920, 1080);
+        const int points[][2] = {{0, 0}, {1919, 1079}, {999, 500}, {1800, 500}, {1500, 199}, {1500, 1000},
+                                 {1000, 200}, {1799, 999}, {1400, 600}};
+        for (const auto& p : points) {
+            const bool inside = p[0] >= x && p[0] < x + w && p[1] >= y && p[1] < y + h;
+            const unsigned char* px = window.At(p[0], p[1]);
+            EXPECT_EQ(int(px[3]), 255) << "alpha at " << p[0] << "," << p[1];
+            if (!inside) {
+                EXPECT_EQ(int(px[0]) + int(px[1]) + int(px[2]), 0) << "bar at " << p[0] << "," << p[1];
+            } else {
+                EXPECT_GT(int(px[0]) + int(px[1]) + int(px[2]), 0) << "picture at " << p[0] << "," << p[1];
+            }
+        }
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 // Chosen before Create, the path waits for Create to learn what the GL has;
 // until then the pass claims only the reference.
 TEST(GlowPathChoice, ARequestBeforeCreateIsResolvedByCreate)
