@@ -186,16 +186,16 @@ bool DrawStackWithShader(const LayerStack& stack)
     Program* program = ProgramFor(quadCount);
     if (!program || FixedFunctionDiffers(*stack.texture))
         return false;
+    LayerRays rays[kMaxQuads];
     float rows[4 * kMaxQuads][4];
     for (int q = 0; q < quadCount; ++q) {
-        LayerRays rays;
-        if (!QuadRays(StackQuad(stack, q), &rays))
+        if (!QuadRays(StackQuad(stack, q), &rays[q]))
             return false;
         for (int k = 0; k < 4; ++k) {
-            rows[4 * q][k] = rays.plane[k];
-            rows[4 * q + 1][k] = rays.uRow[k];
-            rows[4 * q + 2][k] = rays.vRow[k];
-            rows[4 * q + 3][k] = rays.texMap[k];
+            rows[4 * q][k] = rays[q].plane[k];
+            rows[4 * q + 1][k] = rays[q].uRow[k];
+            rows[4 * q + 2][k] = rays[q].vRow[k];
+            rows[4 * q + 3][k] = rays[q].texMap[k];
         }
     }
     NdcRect rect;
@@ -206,7 +206,7 @@ bool DrawStackWithShader(const LayerStack& stack)
     int count = 1;
     bands[0] = {rect.y0, rect.y1, false};
     if (sampling.mipmapped)
-        count = StackBands(stack, rect, sampling.grid, bands);
+        count = StackBands(rays, quadCount, rect, sampling.grid, bands);
 
     glUseProgramObjectARB(program->handle);
     glUniform1iARB(program->texture, GLint(stack.texture->unit - GL_TEXTURE0));
@@ -215,40 +215,34 @@ bool DrawStackWithShader(const LayerStack& stack)
     // so setting it to the magnification filter draws the same picture
     // without the level of detail the software renderer works out per pixel
     // for a mipmap filter; a third of the stack's time on this renderer.
-    if (count == 1) {
+    // Every band draws the same rectangle, cut to its rows by the scissor:
+    // a rectangle of the band's own would interpolate the rays from other
+    // corners, a rounding apart.
+    GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    GLint saved[4];
+    glGetIntegerv(GL_SCISSOR_BOX, saved);
+    glEnable(GL_SCISSOR_TEST);
+    const GLint* viewport = sampling.viewport;
+    for (int b = 0; b < count; ++b) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        bands[0].magnified ? sampling.magFilter : sampling.minFilter);
-        DrawRect(rect);
-    } else {
-        // The same rectangle for every band, cut to its rows by the scissor:
-        // a rectangle of the band's own would interpolate the rays from
-        // other corners, a rounding apart.
-        GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
-        GLint saved[4];
-        glGetIntegerv(GL_SCISSOR_BOX, saved);
-        glEnable(GL_SCISSOR_TEST);
-        const GLint* viewport = sampling.viewport;
-        for (int b = 0; b < count; ++b) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                            bands[b].magnified ? sampling.magFilter : sampling.minFilter);
-            GLint row0 = b == 0 ? viewport[1] : BandRow(bands[b].y0, viewport);
-            GLint row1 = b == count - 1 ? viewport[1] + viewport[3] : BandRow(bands[b].y1, viewport);
-            GLint x0 = viewport[0], x1 = viewport[0] + viewport[2];
-            if (scissored) {
-                x0 = std::max(x0, saved[0]);
-                x1 = std::min(x1, saved[0] + saved[2]);
-                row0 = std::max(row0, saved[1]);
-                row1 = std::min(row1, saved[1] + saved[3]);
-            }
-            if (x1 <= x0 || row1 <= row0)
-                continue;
-            glScissor(x0, row0, x1 - x0, row1 - row0);
-            DrawRect(rect);
+                        bands[b].magnified ? sampling.magFilter : sampling.minFilter);
+        GLint row0 = b == 0 ? viewport[1] : BandRow(bands[b].y0, viewport);
+        GLint row1 = b == count - 1 ? viewport[1] + viewport[3] : BandRow(bands[b].y1, viewport);
+        GLint x0 = viewport[0], x1 = viewport[0] + viewport[2];
+        if (scissored) {
+            x0 = std::max(x0, saved[0]);
+            x1 = std::min(x1, saved[0] + saved[2]);
+            row0 = std::max(row0, saved[1]);
+            row1 = std::min(row1, saved[1] + saved[3]);
         }
-        glScissor(saved[0], saved[1], saved[2], saved[3]);
-        if (!scissored)
-            glDisable(GL_SCISSOR_TEST);
+        if (x1 <= x0 || row1 <= row0)
+            continue;
+        glScissor(x0, row0, x1 - x0, row1 - row0);
+        DrawRect(rect);
     }
+    glScissor(saved[0], saved[1], saved[2], saved[3]);
+    if (!scissored)
+        glDisable(GL_SCISSOR_TEST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, sampling.minFilter);
     glUseProgramObjectARB(0);
     return true;

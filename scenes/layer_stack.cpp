@@ -193,19 +193,15 @@ bool TexelRate(const LayerRays& rays, const TexelGrid& grid, double focal, doubl
 
 } // namespace
 
-int StackBands(const LayerStack& stack, const NdcRect& rect, const TexelGrid& grid, StackBand bands[kStackBands])
+int StackBands(const LayerRays* rays, int quads, const NdcRect& rect, const TexelGrid& grid,
+               StackBand bands[kStackBands])
 {
     const double focal = ScreenFocal();
-    const int quads = StackQuadCount(stack);
     const double scale = std::exp2(grid.lodBias);
-    LayerRays rays[32];
-    bool known = quads <= 32;
-    for (int q = 0; known && q < quads; ++q)
-        known = QuadRays(StackQuad(stack, q), &rays[q]);
     auto edge = [&](int k) { return k == kStackBands ? rect.y1 : rect.y0 + (rect.y1 - rect.y0) * k / kStackBands; };
     int count = 0;
     for (int b = 0; b < kStackBands; ++b) {
-        bool magnified = known;
+        bool magnified = true;
         for (int q = 0; magnified && q < quads; ++q) {
             // The band's corners are among the samples: where no ray meets a
             // plane at them, none meets it inside the band, since the rays

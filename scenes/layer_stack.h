@@ -106,6 +106,8 @@ constexpr int kStackBands = 16;
 // Splits rect, bottom to top, into at most kStackBands bands; returns how
 // many. The level of detail is the texels per pixel GL's way (the longer of
 // the two screen axes' steps) at a grid of view rays across each band, for
-// every quad's plane where the ray meets it in front of the far plane; a
-// band where a plane's horizon or the far plane passes is not magnified.
-int StackBands(const LayerStack& stack, const NdcRect& rect, const TexelGrid& grid, StackBand bands[kStackBands]);
+// every quad's plane (rays, as QuadRays gives them) where the ray meets it
+// in front of the far plane; a band where a plane's horizon or the far
+// plane passes is not magnified.
+int StackBands(const LayerRays* rays, int quads, const NdcRect& rect, const TexelGrid& grid,
+               StackBand bands[kStackBands]);

@@ -31,6 +31,15 @@ double WallPixelHeight()
     return kWallHeight / kWallDepth * ScreenFocal() * kHeight / 2.0;
 }
 
+// The bands of a stack's quads, as the pass finds them.
+int Bands(const LayerStack& stack, const NdcRect& rect, const TexelGrid& grid, StackBand bands[kStackBands])
+{
+    LayerRays rays[2];
+    for (int q = 0; q < 2; ++q)
+        EXPECT_TRUE(QuadRays(StackQuad(stack, q), &rays[q]));
+    return StackBands(rays, 2, rect, grid, bands);
+}
+
 void ExpectCoversRect(const StackBand* bands, int count, const NdcRect& rect)
 {
     ASSERT_GE(count, 1);
@@ -69,7 +78,7 @@ TEST(LayerBands, WallMagnifiedByTexelsPerPixel)
         const int rows = int(std::lround(c.texelsPerPixel * WallPixelHeight()));
         const TexelGrid grid = {16, rows, kWidth, kHeight, c.bias};
         StackBand bands[kStackBands];
-        const int count = StackBands(stack, rect, grid, bands);
+        const int count = Bands(stack, rect, grid, bands);
         ExpectCoversRect(bands, count, rect);
         ASSERT_EQ(count, 1);
         EXPECT_EQ(bands[0].magnified, c.magnified);
@@ -89,7 +98,7 @@ TEST(LayerBands, FloorMagnifiedBelowItsDistantPart)
     ASSERT_TRUE(StackScreenRect(stack, &rect));
     const TexelGrid grid = {256, 256, kWidth, kHeight, 0.0};
     StackBand bands[kStackBands];
-    const int count = StackBands(stack, rect, grid, bands);
+    const int count = Bands(stack, rect, grid, bands);
     ExpectCoversRect(bands, count, rect);
     ASSERT_EQ(count, 2);
     EXPECT_TRUE(bands[0].magnified);
@@ -116,7 +125,7 @@ TEST(LayerBands, FarAndHorizon)
     const NdcRect whole = {-1.0, -1.0, 1.0, 1.0};
     const TexelGrid grid = {256, 256, kWidth, kHeight, 0.0};
     StackBand bands[kStackBands];
-    int count = StackBands(beyond, whole, grid, bands);
+    int count = Bands(beyond, whole, grid, bands);
     ASSERT_EQ(count, 1);
     EXPECT_TRUE(bands[0].magnified) << "no ray meets it in front of the far plane: nothing to minify";
 
@@ -127,7 +136,7 @@ TEST(LayerBands, FarAndHorizon)
     const LayerStack floor = {nullptr, 0.0f, 1, {{0.0f, 1, -0.5f, 0.0f, endless}, {0.0f, 1, -0.5f, 0.0f, endless}}};
     const TexelGrid coarse = {1, 1, kWidth, kHeight, 0.0};
     const NdcRect window = {-1.0, -1.0, 1.0, 0.9};
-    count = StackBands(floor, window, coarse, bands);
+    count = Bands(floor, window, coarse, bands);
     ExpectCoversRect(bands, count, window);
     int horizon = 0;
     while (horizon < count && bands[horizon].y1 <= 0.0)
