@@ -46,10 +46,10 @@ int Usage()
     return 2;
 }
 
-// Bad usage with its reason: one line, then where the usage is.
+// Bad usage: its reason and where the usage is, on one line.
 int UsageError(const std::string& reason)
 {
-    std::fprintf(stderr, "vorlix-data: %s (see vorlix-data --help)\n", reason.c_str());
+    std::fprintf(stderr, "vorlix-data: %s; see vorlix-data --help\n", reason.c_str());
     return 2;
 }
 
