@@ -8,37 +8,33 @@
 #include <limits.h>
 #include <sys/stat.h>
 
+#include "common/decimal.h"
+#include "common/printable.h"
 #include "core/show_clock.h"
 
 namespace {
 
+// Every number an option takes is read by the one plain-decimal reader the
+// data tool uses too.
 bool ParseSeconds(const char* text, double* out)
 {
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = strtod(text, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0)
-        return false;
-    *out = v;
-    return true;
+    return text && ParseDecimal(text, out);
 }
 
 bool ParseInt(const char* text, int low, int high, int* out)
 {
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high)
+    uint64_t v = 0;
+    if (!text || !ParseWhole(text, uint64_t(low), uint64_t(high), &v))
         return false;
     *out = int(v);
     return true;
 }
 
-// "WxH" with both sides in [16, 8192].
+// The sides a picture may have, in the window and in an export.
+constexpr int kMinSide = 16;
+constexpr int kMaxSide = 8192;
+
+// "WxH" with both sides from kMinSide to kMaxSide.
 bool ParseSize(const char* text, int* width, int* height)
 {
     if (!text)
@@ -47,7 +43,21 @@ bool ParseSize(const char* text, int* width, int* height)
     if (!x)
         return false;
     std::string w(text, size_t(x - text));
-    return ParseInt(w.c_str(), 16, 8192, width) && ParseInt(x + 1, 16, 8192, height);
+    return ParseInt(w.c_str(), kMinSide, kMaxSide, width) && ParseInt(x + 1, kMinSide, kMaxSide, height);
+}
+
+// The refusal of a size, with an example and the sides allowed.
+std::string BadSize(const char* option, const char* value, const char* example)
+{
+    return std::string(option) + ": '" + Printable(value) + "' is not a size like " + example + " (each side from " +
+           std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) + ")";
+}
+
+// The refusal of a time.
+std::string BadTime(const char* option, const char* value, const char* what)
+{
+    return std::string(option) + ": '" + Printable(value) + "' is not " + what +
+           " (a plain decimal number such as 12.5)";
 }
 
 bool Fail(std::string* error, const std::string& message)
@@ -67,7 +77,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto needValue = [&](const char* what) {
             if (!value) {
-                *error = arg + " needs " + what;
+                *error = Printable(arg) + " needs " + what;
                 return false;
             }
             ++i;
@@ -83,7 +93,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             if (value && value[0] != '-') {
                 ++i;
                 if (!ParseSize(value, &options->windowWidth, &options->windowHeight)) {
-                    *error = std::string("--window: '") + value + "' is not a size like 1280x720";
+                    *error = BadSize("--window", value, "1280x720");
                     return OptionsResult::Error;
                 }
             }
@@ -95,7 +105,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             if (!needValue("a show time in seconds"))
                 return OptionsResult::Error;
             if (!ParseSeconds(value, &options->from)) {
-                *error = std::string("--from: '") + value + "' is not a time in seconds";
+                *error = BadTime("--from", value, "a time in seconds");
                 return OptionsResult::Error;
             }
             options->hasFrom = true;
@@ -103,7 +113,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             if (!needValue("a show time in seconds"))
                 return OptionsResult::Error;
             if (!ParseSeconds(value, &options->to) || options->to <= 0.0) {
-                *error = std::string("--to: '") + value + "' is not a time in seconds after 0";
+                *error = BadTime("--to", value, "a time in seconds after 0");
                 return OptionsResult::Error;
             }
             options->hasTo = true;
@@ -119,7 +129,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             if (!needValue("a frame rate"))
                 return OptionsResult::Error;
             if (!ParseInt(value, 1, 240, &options->fps)) {
-                *error = std::string("--fps: '") + value + "' is not a frame rate from 1 to 240";
+                *error = std::string("--fps: '") + Printable(value) + "' is not a frame rate from 1 to 240";
                 return OptionsResult::Error;
             }
             sawFps = true;
@@ -127,12 +137,12 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             if (!needValue("a size like 1920x1080"))
                 return OptionsResult::Error;
             if (!ParseSize(value, &options->width, &options->height)) {
-                *error = std::string("--size: '") + value + "' is not a size like 1920x1080";
+                *error = BadSize("--size", value, "1920x1080");
                 return OptionsResult::Error;
             }
             // H.264 in yuv420p halves the colour planes: both sides must be even.
             if (options->width % 2 || options->height % 2) {
-                *error = std::string("--size: '") + value + "' must have an even width and height";
+                *error = std::string("--size: '") + Printable(value) + "' must have an even width and height";
                 return OptionsResult::Error;
             }
             sawSize = true;
@@ -140,25 +150,25 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             if (!needValue("auto, reference, combiner or shader"))
                 return OptionsResult::Error;
             if (!ParseGlowPath(value, &options->glowPath)) {
-                *error = std::string("--glow: '") + value + "' is not auto, reference, combiner or shader";
+                *error = std::string("--glow: '") + Printable(value) + "' is not auto, reference, combiner or shader";
                 return OptionsResult::Error;
             }
         } else if (arg == "--layers") {
             if (!needValue("auto, reference or shader"))
                 return OptionsResult::Error;
             if (!ParseLayerPath(value, &options->layerPath)) {
-                *error = std::string("--layers: '") + value + "' is not auto, reference or shader";
+                *error = std::string("--layers: '") + Printable(value) + "' is not auto, reference or shader";
                 return OptionsResult::Error;
             }
         } else if (arg == "--models") {
             if (!needValue("auto or reference"))
                 return OptionsResult::Error;
             if (!ParseModelPath(value, &options->modelPath)) {
-                *error = std::string("--models: '") + value + "' is not auto or reference";
+                *error = std::string("--models: '") + Printable(value) + "' is not auto or reference";
                 return OptionsResult::Error;
             }
         } else {
-            *error = "unknown option '" + arg + "' (try --help)";
+            *error = "unknown option '" + Printable(arg) + "' (try --help)";
             return OptionsResult::Error;
         }
     }
@@ -265,14 +275,14 @@ bool CheckExportTarget(const std::string& path, const char* dataFolder, std::str
 {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return Fail(error, "--export: '" + path + "' is " + KindOfFile(st.st_mode) +
+        return Fail(error, "--export: '" + Printable(path) + "' is " + KindOfFile(st.st_mode) +
                                ", not a regular file: it will not be replaced");
     char data[PATH_MAX];
     std::string target;
     if (!realpath(dataFolder, data) || !Resolve(path, &target))
         return true; // no data folder to protect, or a path the writer will refuse
     if (Inside(target, data))
-        return Fail(error, "--export: '" + path + "' is inside the show's data folder (" + dataFolder +
+        return Fail(error, "--export: '" + Printable(path) + "' is inside the show's data folder (" + dataFolder +
                                "): the export does not write there");
     return true;
 }

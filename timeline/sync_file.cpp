@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/printable.h"
 #include "platform/platform.h"
 #include "timeline/show_rules.h"
 
@@ -107,35 +108,36 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
     points->clear();
     if (warning)
         warning->clear();
+    const std::string file = Printable(fileName);
     if (bytes.size() < kSyncCountBytes) {
-        *error = fileName + ": truncated: " + std::to_string(bytes.size()) +
+        *error = file + ": truncated: " + std::to_string(bytes.size()) +
                  " bytes, too short for the record count";
         return false;
     }
     uint32_t count = GetLe32(bytes.data());
     uint64_t need = kSyncCountBytes + static_cast<uint64_t>(count) * kSyncRecordBytes;
     if (bytes.size() < need) {
-        *error = fileName + ": truncated: " + std::to_string(bytes.size()) + " bytes, but a count of " +
+        *error = file + ": truncated: " + std::to_string(bytes.size()) + " bytes, but a count of " +
                  std::to_string(count) + " needs " + std::to_string(need);
         return false;
     }
     if (bytes.size() > need) {
-        *error = fileName + ": oversized: " + std::to_string(bytes.size()) + " bytes, but a count of " +
+        *error = file + ": oversized: " + std::to_string(bytes.size()) + " bytes, but a count of " +
                  std::to_string(count) + " needs only " + std::to_string(need);
         return false;
     }
     if (count > kMaxSyncPoints) {
-        *error = fileName + ": " + std::to_string(count) + " records (at most 4096)";
+        *error = file + ": " + std::to_string(count) + " records (at most 4096)";
         return false;
     }
     int cuts = 0;
     int firstBackwards = -1;
     for (uint32_t r = 0; r < count; ++r) {
-        std::string where = fileName + ": record " + std::to_string(r) + ": ";
+        std::string where = file + ": record " + std::to_string(r) + ": ";
         SyncPoint p;
         DecodeRecord(&bytes[kSyncCountBytes + r * kSyncRecordBytes], &p);
         if (std::memchr(p.name, 0, kSyncNameBytes) == nullptr) {
-            *error = where + "name is not terminated within 64 bytes (at most 63 characters)";
+            *error = where + "name is not terminated within 64 bytes (at most 63 bytes of text)";
             points->clear();
             return false;
         }
@@ -156,7 +158,7 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
     }
     if (firstBackwards >= 0) {
         if (warning)
-            *warning = fileName + ": records are not in time order (record " + std::to_string(firstBackwards) +
+            *warning = file + ": records are not in time order (record " + std::to_string(firstBackwards) +
                        " at " + std::to_string((*points)[firstBackwards].offset) + " is before record " +
                        std::to_string(firstBackwards - 1) + " at " +
                        std::to_string((*points)[firstBackwards - 1].offset) +

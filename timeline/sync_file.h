@@ -32,7 +32,7 @@ enum class SyncFileStatus {
 // ordered as the music fires them (by offset, equal offsets in file order):
 // the controller takes the n-th fired point as the n-th record, so the
 // records must follow the firing order.
-// Every name is cut to its first 63 characters, so a record without a NUL
+// Every name is cut to its first 63 bytes, so a record without a NUL
 // can never be read past its end. On failure count is 0.
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count);
 
@@ -40,7 +40,7 @@ SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count
 const char* SyncFileError(SyncFileStatus status);
 
 // The .rys bytes of points (count, then records with NUL-padded names cut to
-// 63 characters).
+// 63 bytes).
 std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points);
 
 // Decodes .rys bytes and checks them strictly, for the data tool: the size

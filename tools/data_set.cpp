@@ -6,6 +6,7 @@
 
 #include <IL/il.h>
 
+#include "common/printable.h"
 #include "tools/images.h"
 #include "tools/music.h"
 #include "tools/scenes3ds.h"
@@ -18,7 +19,7 @@ bool MakeDir(const std::string& path, std::string* error)
 {
     if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
         return true;
-    *error = path + ": cannot make the folder: " + std::strerror(errno);
+    *error = Printable(path) + ": cannot make the folder: " + std::strerror(errno);
     return false;
 }
 
@@ -29,13 +30,14 @@ std::string DefaultTimelinePath()
     return VORLIX_TOOLS_DIR "/show.timeline";
 }
 
-bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::string* error)
+bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::string* error,
+                 std::vector<std::string>* warnings)
 {
     if (!MakeDir(dir, error))
         return false;
     // The timeline first: a refused timeline should stop before the slow parts.
     // The music is made at kSampleRate, so the timeline is compiled for it.
-    if (!CompileTimelineFile(timelinePath, dir + "/" + kSyncFileName, kSampleRate, 0, error))
+    if (!CompileTimelineFile(timelinePath, dir + "/" + kSyncFileName, kSampleRate, 0, error, warnings))
         return false;
 
     ilInit();

@@ -6,6 +6,8 @@
 
 #include <IL/il.h>
 
+#include "common/printable.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -245,7 +247,7 @@ bool SaveImage(const RgbImage& image, const std::string& path, std::string* erro
     ILenum err = ilGetError();
     ilDeleteImages(1, &id);
     if (!ok) {
-        *error = path + ": DevIL could not save the image (error 0x" + [&] {
+        *error = Printable(path) + ": DevIL could not save the image (error 0x" + [&] {
             char b[16];
             std::snprintf(b, sizeof b, "%04x", static_cast<unsigned>(err));
             return std::string(b);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/printable.h"
 #include "tools/show_plan.h"
 #include "tools/sync_timeline.h"
 #include "tools/vorbis_writer.h"
@@ -364,7 +365,7 @@ bool EncodeOggVorbis(const std::vector<float>& stereo, int rate, const std::stri
     std::vector<unsigned char> bytes;
     auto sample = [&stereo](int ch, long frame) { return stereo[2 * size_t(frame) + size_t(ch)]; };
     if (!EncodeVorbis(settings, long(stereo.size() / 2), sample, &bytes)) {
-        *error = path + ": the Vorbis encoder refused its settings";
+        *error = Printable(path) + ": the Vorbis encoder refused its settings";
         return false;
     }
     return WriteFileBytes(path, bytes, error);

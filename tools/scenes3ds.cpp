@@ -17,6 +17,7 @@
 #include <lib3ds/quat.h>
 #include <lib3ds/tracks.h>
 
+#include "common/printable.h"
 #include "tools/fixture3ds.h"
 #include "tools/images.h"
 
@@ -627,7 +628,7 @@ bool WriteScene3ds(int index, const std::string& dir, std::string* error)
     std::string path = dir + name;
     std::remove(path.c_str());
     if (!lib3ds_file_save(b.file, path.c_str())) {
-        *error = path + ": lib3ds could not write the scene";
+        *error = Printable(path) + ": lib3ds could not write the scene";
         return false;
     }
     for (const MapImage& m : kMapImages) {

@@ -9,16 +9,34 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include "common/decimal.h"
+#include "common/printable.h"
+
 namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string Trim(const std::string& s)
 {
     size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
+    while (b < e && IsBlank(s[b]))
         ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r'))
+    while (e > b && IsBlank(s[e - 1]))
         --e;
     return s.substr(b, e - b);
+}
+
+// Where the line's comment starts: the first '#' at its start or after a
+// blank; npos when it has none. A '#' inside a word is text.
+size_t CommentStart(const std::string& line)
+{
+    for (size_t i = 0; i < line.size(); ++i)
+        if (line[i] == '#' && (i == 0 || IsBlank(line[i - 1])))
+            return i;
+    return std::string::npos;
 }
 
 // Reads "NUMBER UNIT" and converts to sample frames at rate.
@@ -29,11 +47,11 @@ bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::s
         ++i;
     std::string number = token.substr(0, i);
     std::string unit = token.substr(i);
-    if (number.empty() || number == "." || number.find('.') != number.rfind('.')) {
-        *fault = "bad time '" + token + "'";
+    double value = 0.0;
+    if (!ParseDecimal(number, &value)) {
+        *fault = "bad time '" + Printable(token) + "'";
         return false;
     }
-    double value = std::strtod(number.c_str(), nullptr);
     double samples;
     if (unit == "s") {
         samples = value * rate;
@@ -41,48 +59,74 @@ bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::s
         samples = value * rate / 1000.0;
     } else if (unit == "smp") {
         if (number.find('.') != std::string::npos) {
-            *fault = "a time in samples must be whole: '" + token + "'";
+            *fault = "a time in samples must be whole: '" + Printable(token) + "'";
             return false;
         }
         samples = value;
     } else if (unit.empty()) {
-        *fault = "time '" + token + "' has no unit (use s, ms or smp)";
+        *fault = "time '" + Printable(token) + "' has no unit (use s, ms or smp)";
         return false;
     } else {
-        *fault = "unknown unit '" + unit + "' (use s, ms or smp)";
+        *fault = "unknown unit '" + Printable(unit) + "' (use s, ms or smp)";
         return false;
     }
     samples = std::floor(samples + 0.5);
     if (samples > 4294967295.0) {
-        *fault = "time '" + token + "' is past the largest offset";
+        *fault = "time '" + Printable(token) + "' is past the largest offset";
         return false;
     }
     *frames = static_cast<uint32_t>(samples);
     return true;
 }
 
+// Notepad and other editors may begin UTF-8 text with a byte-order mark.
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 } // namespace
 
+std::string HashInName(const std::string& name)
+{
+    size_t hash = name.find('#');
+    if (hash == std::string::npos)
+        return "";
+    std::string quoted = "the name \"" + Printable(name) + "\" ";
+    size_t comment = CommentStart(name);
+    if (comment == std::string::npos)
+        return quoted + "holds a '#' inside a word, which stays in the name (a '#' after a blank starts a comment)";
+    return quoted + "holds a '#' after a blank, which a timeline reads as the start of a comment: compiled "
+                    "again from its line it would be \"" + Printable(Trim(name.substr(0, comment))) + "\"";
+}
+
 bool ParseTimeline(const std::string& text, const std::string& fileName,
-                   std::vector<SyncPoint>* points, std::string* error, uint32_t rate)
+                   std::vector<SyncPoint>* points, std::string* error, uint32_t rate,
+                   std::vector<std::string>* warnings)
 {
     points->clear();
+    if (warnings)
+        warnings->clear();
     int cuts = 0;
     int lineNo = 0;
-    size_t pos = 0;
+    size_t pos = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
+    auto where = [&]() { return Printable(fileName) + ":" + std::to_string(lineNo) + ": "; };
     auto fail = [&](const std::string& fault) {
-        *error = fileName + ":" + std::to_string(lineNo) + ": " + fault;
+        *error = where() + fault;
         points->clear();
+        if (warnings)
+            warnings->clear();
         return false;
     };
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = Trim(text.substr(pos, end - pos));
+        std::string line = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        if (line.empty() || line[0] == '#')
+        size_t comment = CommentStart(line);
+        if (comment != std::string::npos)
+            line.erase(comment);
+        line = Trim(line);
+        if (line.empty())
             continue;
         size_t gap = line.find_first_of(" \t");
         if (gap == std::string::npos)
@@ -94,14 +138,18 @@ bool ParseTimeline(const std::string& text, const std::string& fileName,
         if (!ParseTime(timeToken, rate, &frames, &fault))
             return fail(fault);
         if (name.size() > kMaxSyncName)
-            return fail("name of " + std::to_string(name.size()) + " characters (at most 63)");
+            return fail("name of " + std::to_string(name.size()) + " bytes (at most " +
+                        std::to_string(kMaxSyncName) + "; a letter outside ASCII takes two to four)");
         if (!points->empty() && frames < points->back().offset)
-            return fail("time " + timeToken + " is before the previous sync point (" +
+            return fail("time " + Printable(timeToken) + " is before the previous sync point (" +
                         std::to_string(points->back().offset) + " smp)");
         if (points->size() >= kMaxSyncPoints)
             return fail("more than 4096 sync points");
         if (IsSceneCut(name.c_str()) && ++cuts > kMaxSceneCuts)
             return fail("an eighth \"<scene\" (the show has eight scenes, so at most seven cuts)");
+        std::string hash = HashInName(name);
+        if (warnings && !hash.empty())
+            warnings->push_back(where() + hash);
         SyncPoint p;
         std::memset(&p, 0, sizeof p);
         std::memcpy(p.name, name.data(), name.size());
@@ -129,7 +177,7 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes, s
     bytes->clear();
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        *error = path + ": cannot open: " + std::strerror(errno);
+        *error = Printable(path) + ": cannot open: " + std::strerror(errno);
         return false;
     }
     unsigned char buf[65536];
@@ -139,7 +187,7 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes, s
     bool ok = !std::ferror(f);
     std::fclose(f);
     if (!ok)
-        *error = path + ": read error";
+        *error = Printable(path) + ": read error";
     return ok;
 }
 
@@ -148,37 +196,45 @@ bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
     std::string tmp = path + ".part";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) {
-        *error = path + ": cannot write: " + std::strerror(errno);
+        *error = Printable(path) + ": cannot write: " + std::strerror(errno);
         return false;
     }
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
-        *error = path + ": write failed";
+        *error = Printable(path) + ": write failed";
         return false;
     }
     return true;
 }
 
 bool CompileTimelineFile(const std::string& timelinePath, const std::string& outPath, uint32_t rate,
-                         uint64_t musicFrames, std::string* error)
+                         uint64_t musicFrames, std::string* error, std::vector<std::string>* warnings)
 {
+    if (warnings)
+        warnings->clear();
     std::vector<unsigned char> raw;
     if (!ReadFileBytes(timelinePath, &raw, error))
         return false;
     std::vector<SyncPoint> points;
-    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error, rate))
+    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error, rate, warnings))
         return false;
     // The points ascend, so the last one tells whether all fit.
     if (musicFrames != 0 && !points.empty() && points.back().offset >= musicFrames) {
-        char fault[160];
-        std::snprintf(fault, sizeof fault, ": \"%.63s\" at %.3f s is past the end of the music (%.3f s at %u Hz)",
-                      points.back().name, points.back().offset / double(rate), musicFrames / double(rate), rate);
-        *error = timelinePath + fault;
+        char times[120];
+        std::snprintf(times, sizeof times, " at %.3f s is past the end of the music (%.3f s at %u Hz)",
+                      points.back().offset / double(rate), musicFrames / double(rate), rate);
+        *error = Printable(timelinePath) + ": \"" + Printable(points.back().name) + "\"" + times;
+        if (warnings)
+            warnings->clear();
         return false;
     }
-    return WriteFileBytes(outPath, EncodeSyncFile(points), error);
+    if (WriteFileBytes(outPath, EncodeSyncFile(points), error))
+        return true;
+    if (warnings)
+        warnings->clear();
+    return false;
 }
 
 bool ReadMusicInfo(const std::string& path, MusicInfo* info, std::string* error)
@@ -186,7 +242,7 @@ bool ReadMusicInfo(const std::string& path, MusicInfo* info, std::string* error)
     *info = MusicInfo();
     OggVorbis_File vf;
     if (ov_fopen(path.c_str(), &vf) != 0) {
-        *error = path + ": not a readable Ogg Vorbis file";
+        *error = Printable(path) + ": not a readable Ogg Vorbis file";
         return false;
     }
     ogg_int64_t total = ov_pcm_total(&vf, -1);
@@ -194,7 +250,7 @@ bool ReadMusicInfo(const std::string& path, MusicInfo* info, std::string* error)
     long rate = vi ? vi->rate : 0;
     ov_clear(&vf);
     if (total <= 0 || rate <= 0) {
-        *error = path + ": cannot tell the length of the music";
+        *error = Printable(path) + ": cannot tell the length of the music";
         return false;
     }
     info->frames = static_cast<uint64_t>(total);

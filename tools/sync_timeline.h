@@ -11,10 +11,12 @@
 //
 // Text form, one sync point per line:
 //     TIME NAME
-// TIME is a number with a unit: "s" (seconds), "ms" (milliseconds) or
-// "smp" (sample frames of the music's stream, taken as they are). NAME is
-// the rest of the line with surrounding blanks removed, 1 to 63 characters.
-// Blank lines and lines whose first non-blank character is '#' are comments.
+// TIME is a plain decimal number with a unit: "s" (seconds), "ms"
+// (milliseconds) or "smp" (sample frames of the music's stream, taken as
+// they are). NAME is the rest of the line with surrounding blanks removed,
+// 1 to 63 bytes. A '#' at the start of a line or after a blank starts a
+// comment to the end of the line; a '#' inside a word is part of the name.
+// A leading UTF-8 byte-order mark is skipped.
 //
 // The program counts offsets in the music stream's own sample frames, so
 // seconds are compiled for the music's rate; kTimelineRate is the rate taken
@@ -25,9 +27,16 @@ constexpr size_t kMaxSyncName = kSyncNameBytes - 1;
 
 // Parses timeline text, converting seconds to sample frames at rate; on
 // failure returns false and sets error to "FILE:LINE: fault". Checks order,
-// name lengths and the "<scene" count.
+// name lengths and the "<scene" count. When warnings is given it receives
+// "FILE:LINE: note" for lines that compile but may not mean what they say
+// (a '#' inside a name); it is left empty on failure.
 bool ParseTimeline(const std::string& text, const std::string& fileName,
-                   std::vector<SyncPoint>* points, std::string* error, uint32_t rate = kTimelineRate);
+                   std::vector<SyncPoint>* points, std::string* error, uint32_t rate = kTimelineRate,
+                   std::vector<std::string>* warnings = nullptr);
+
+// What a '#' in a sync point's name means to a timeline ("the name ...
+// holds a '#' ..."), or "" when the name holds none.
+std::string HashInName(const std::string& name);
 
 // The .rys bytes are made and read by EncodeSyncFile and DecodeSyncFile
 // (timeline/sync_file.h), the same code the program reads them with.
@@ -44,9 +53,10 @@ bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
 
 // Compiles a timeline file into a .rys for music at rate; when musicFrames
 // is not 0, a point at or past the music's end is refused. Writes nothing
-// when refused.
+// when refused. warnings as for ParseTimeline.
 bool CompileTimelineFile(const std::string& timelinePath, const std::string& outPath, uint32_t rate,
-                         uint64_t musicFrames, std::string* error);
+                         uint64_t musicFrames, std::string* error,
+                         std::vector<std::string>* warnings = nullptr);
 
 // What a timeline needs to know of its music.
 struct MusicInfo {

@@ -1,12 +1,13 @@
 // vorlix-data: makes the show's data folder and handles sync timelines.
 
-#include <cctype>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/decimal.h"
+#include "common/printable.h"
 #include "platform/platform.h"
 #include "tools/data_set.h"
 #include "tools/sync_timeline.h"
@@ -30,11 +31,45 @@ const char kUsage[] =
     "  sync check FILE.rys [MUSIC.ogg]  check a .rys (and that it fits the music)\n"
     "  --help                           this text\n"
     "\n"
-    "Timeline lines are \"TIME NAME\"; TIME takes a unit: s, ms or smp (sample\n"
-    "frames of the music's stream, taken as they are). Lines starting with #\n"
-    "are comments. A .rys holds sample frames at the music's own rate, so\n"
-    "compile it for the music it is played with.\n"
+    "A word that begins with '-' is an option, never a path; after -- every\n"
+    "word is a path, so \"make -- -show\" writes into the folder \"-show\".\n"
+    "Timeline lines are \"TIME NAME\"; TIME is a plain decimal number with a\n"
+    "unit: s, ms or smp (sample frames of the music's stream, taken as they\n"
+    "are). A # at the start of a line or after a blank starts a comment; a #\n"
+    "inside a word is part of the name. A .rys holds sample frames at the\n"
+    "music's own rate, so compile it for the music it is played with.\n"
     "Exit status: 0 on success, 1 when the input is refused, 2 on bad usage.\n";
+
+int Usage()
+{
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// Bad usage: its reason and where the usage is, on one line.
+int UsageError(const std::string& reason)
+{
+    std::fprintf(stderr, "vorlix-data: %s; see vorlix-data --help\n", reason.c_str());
+    return 2;
+}
+
+int Fail(const std::string& error)
+{
+    std::fprintf(stderr, "vorlix-data: %s\n", error.c_str());
+    return 1;
+}
+
+void Warn(const std::string& warning)
+{
+    if (!warning.empty())
+        std::fprintf(stderr, "vorlix-data: warning: %s\n", warning.c_str());
+}
+
+void Warn(const std::vector<std::string>& warnings)
+{
+    for (const std::string& w : warnings)
+        Warn(w);
+}
 
 // Compiles the timeline, then again each time it changes and has stood
 // still for one look (an editor may write it in pieces); the output is
@@ -53,33 +88,18 @@ const char kUsage[] =
             first = false;
             compiled = stamp;
             std::string error;
-            if (CompileTimelineFile(timeline, out, music.rate, music.frames, &error))
-                std::printf("%s: compiled for %u Hz\n", out.c_str(), music.rate);
-            else
+            std::vector<std::string> warnings;
+            if (CompileTimelineFile(timeline, out, music.rate, music.frames, &error, &warnings)) {
+                Warn(warnings);
+                std::printf("%s: compiled for %u Hz\n", Printable(out).c_str(), music.rate);
+            } else {
                 std::fprintf(stderr, "vorlix-data: %s\n", error.c_str());
+            }
             std::fflush(stdout);
         }
         seen = stamp;
         PlatformSleep(kLookMs);
     }
-}
-
-int Usage()
-{
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
-int Fail(const std::string& error)
-{
-    std::fprintf(stderr, "vorlix-data: %s\n", error.c_str());
-    return 1;
-}
-
-void Warn(const std::string& warning)
-{
-    if (!warning.empty())
-        std::fprintf(stderr, "vorlix-data: warning: %s\n", warning.c_str());
 }
 
 bool LoadRys(const std::string& path, uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error)
@@ -89,36 +109,158 @@ bool LoadRys(const std::string& path, uint64_t musicFrames, std::vector<SyncPoin
     if (!ReadFileBytes(path, &bytes, error) || !DecodeSyncFile(bytes, path, musicFrames, points, error, &warning))
         return false;
     Warn(warning);
+    for (const SyncPoint& p : *points) {
+        std::string hash = HashInName(p.name);
+        if (!hash.empty())
+            Warn(Printable(path) + ": at " + std::to_string(p.offset) + " smp: " + hash);
+    }
     return true;
 }
 
-enum class RateArg { None, Music, Rate, Bad };
+// One subcommand's words: its options and, in order, its paths.
+struct Words {
+    std::vector<std::string> paths;
+    bool help = false;
+    bool watch = false;
+    bool hasRate = false;
+    std::string rate;
+};
 
-// The optional "MUSIC.ogg" or "--rate HZ" after a command's files, from
-// args[first] on. Fills info (frames stay 0 for a bare rate).
-RateArg ReadRateArg(const std::vector<std::string>& args, size_t first, MusicInfo* info, std::string* error)
+// The options a subcommand takes besides --help.
+struct Takes {
+    bool watch = false;
+    bool rate = false;
+};
+
+// Sorts a subcommand's words. A word that begins with '-' is an option,
+// never a path, so a mistyped option cannot become a file or folder; after
+// "--" every word is a path, which lets a path begin with a dash.
+bool SortWords(const std::vector<std::string>& args, size_t first, const std::string& command, Takes takes,
+               Words* words, std::string* error)
+{
+    bool pathsOnly = false;
+    for (size_t i = first; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (pathsOnly || word.empty() || word[0] != '-') {
+            words->paths.push_back(word);
+        } else if (word == "--") {
+            pathsOnly = true;
+        } else if (word == "--help" || word == "-h") {
+            words->help = true;
+        } else if (word == "--watch" && takes.watch) {
+            words->watch = true;
+        } else if (word == "--rate" && takes.rate) {
+            if (i + 1 == args.size()) {
+                *error = command + ": --rate needs a rate in Hz";
+                return false;
+            }
+            words->hasRate = true;
+            words->rate = args[++i];
+        } else {
+            *error = command + ": unknown option '" + Printable(word) +
+                     "' (a path that begins with '-' goes after --)";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The music (a path) or the rate (--rate HZ) a command is given, if any.
+bool ReadMusicOrRate(const Words& words, size_t musicIndex, MusicInfo* info, std::string* error)
 {
     *info = MusicInfo();
     info->rate = kTimelineRate;
-    if (args.size() == first)
-        return RateArg::None;
-    if (args[first] == "--rate") {
-        if (args.size() != first + 2)
-            return RateArg::Bad;
-        const std::string& text = args[first + 1];
-        char* end = nullptr;
-        unsigned long hz = std::strtoul(text.c_str(), &end, 10);
-        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || *end != '\0' || hz == 0 ||
-            hz > 4294967295ul) {
-            *error = "bad rate '" + text + "' (a whole number of sample frames per second)";
-            return RateArg::Bad;
-        }
-        info->rate = static_cast<uint32_t>(hz);
-        return RateArg::Rate;
+    bool hasMusic = words.paths.size() > musicIndex;
+    if (hasMusic && words.hasRate) {
+        *error = "give the music or --rate, not both";
+        return false;
     }
-    if (args.size() != first + 1 || args[first].rfind("--", 0) == 0)
-        return RateArg::Bad;
-    return ReadMusicInfo(args[first], info, error) ? RateArg::Music : RateArg::Bad;
+    if (hasMusic)
+        return ReadMusicInfo(words.paths[musicIndex], info, error);
+    if (!words.hasRate)
+        return true;
+    uint64_t hz = 0;
+    if (!ParseWhole(words.rate, 1, UINT32_MAX, &hz)) {
+        *error = "bad rate '" + Printable(words.rate) + "' (a whole number of sample frames per second, from 1 to " +
+                 std::to_string(UINT32_MAX) + ")";
+        return false;
+    }
+    info->rate = static_cast<uint32_t>(hz);
+    return true;
+}
+
+int Make(const Words& words)
+{
+    if (words.paths.empty() || words.paths.size() > 2)
+        return UsageError("make takes a folder and at most a timeline");
+    std::string error;
+    std::vector<std::string> warnings;
+    const std::string& dir = words.paths[0];
+    std::string timeline = words.paths.size() == 2 ? words.paths[1] : DefaultTimelinePath();
+    if (!MakeDataSet(dir, timeline, &error, &warnings))
+        return Fail(error);
+    Warn(warnings);
+    std::printf("data written to %s\n", Printable(dir).c_str());
+    return 0;
+}
+
+int Compile(const Words& words)
+{
+    if (words.paths.size() < 2 || words.paths.size() > 3)
+        return UsageError("sync compile takes a timeline, an output file and at most the music");
+    std::string error;
+    MusicInfo music;
+    if (!ReadMusicOrRate(words, 2, &music, &error))
+        return Fail(error);
+    const std::string& timeline = words.paths[0];
+    const std::string& out = words.paths[1];
+    if (words.watch)
+        WatchAndCompile(timeline, out, music);
+    std::vector<std::string> warnings;
+    if (!CompileTimelineFile(timeline, out, music.rate, music.frames, &error, &warnings))
+        return Fail(error);
+    Warn(warnings);
+    std::printf("%s: compiled for %u Hz\n", Printable(out).c_str(), music.rate);
+    return 0;
+}
+
+int Dump(const Words& words)
+{
+    if (words.paths.empty() || words.paths.size() > 2)
+        return UsageError("sync dump takes a .rys file and at most the music");
+    std::string error;
+    MusicInfo music;
+    if (!ReadMusicOrRate(words, 1, &music, &error))
+        return Fail(error);
+    std::vector<SyncPoint> points;
+    if (!LoadRys(words.paths[0], 0, &points, &error))
+        return Fail(error);
+    std::fputs(DumpTimeline(points, music.rate).c_str(), stdout);
+    return 0;
+}
+
+int Check(const Words& words)
+{
+    if (words.paths.empty() || words.paths.size() > 2)
+        return UsageError("sync check takes a .rys file and at most the music");
+    std::string error;
+    MusicInfo music;
+    const std::string rys = Printable(words.paths[0]);
+    if (words.paths.size() == 2) {
+        if (!ReadMusicInfo(words.paths[1], &music, &error))
+            return Fail(error);
+        std::printf("%s: %u Hz, %.3f s (%llu sample frames)\n", Printable(words.paths[1]).c_str(), music.rate,
+                    music.frames / double(music.rate), static_cast<unsigned long long>(music.frames));
+    }
+    std::vector<SyncPoint> points;
+    if (!LoadRys(words.paths[0], music.frames, &points, &error))
+        return Fail(error);
+    if (words.paths.size() == 2 && !points.empty())
+        std::printf("%s: last point \"%s\" at %.3f s (%u sample frames at %u Hz)\n", rys.c_str(),
+                    Printable(points.back().name).c_str(), points.back().offset / double(music.rate),
+                    points.back().offset, music.rate);
+    std::printf("%s: %zu sync points, fine\n", rys.c_str(), points.size());
+    return 0;
 }
 
 } // namespace
@@ -126,67 +268,43 @@ RateArg ReadRateArg(const std::vector<std::string>& args, size_t first, MusicInf
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    std::string error;
     if (args.empty())
         return Usage();
     if (args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (args[0] == "make" && (args.size() == 2 || args.size() == 3)) {
-        std::string timeline = args.size() == 3 ? args[2] : DefaultTimelinePath();
-        if (!MakeDataSet(args[1], timeline, &error))
-            return Fail(error);
-        std::printf("data written to %s\n", args[1].c_str());
+    std::string command;
+    size_t first = 0;
+    Takes takes;
+    if (args[0] == "make") {
+        command = "make";
+        first = 1;
+    } else if (args[0] == "sync" && args.size() >= 2 &&
+               (args[1] == "compile" || args[1] == "dump" || args[1] == "check")) {
+        command = "sync " + args[1];
+        first = 2;
+        takes.watch = args[1] == "compile";
+        takes.rate = args[1] != "check";
+    } else if (args[0] == "sync" && args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::fputs(kUsage, stdout);
         return 0;
-    }
-    if (args[0] != "sync" || args.size() < 2)
+    } else {
         return Usage();
-    const std::string& cmd = args[1];
-    if (cmd == "compile" && args.size() >= 5 && args[2] == "--watch") {
-        std::vector<std::string> once(args);
-        once.erase(once.begin() + 2);
-        MusicInfo music;
-        RateArg given = ReadRateArg(once, 4, &music, &error);
-        if (given == RateArg::Bad)
-            return error.empty() ? Usage() : Fail(error);
-        WatchAndCompile(once[2], once[3], music);
+    }
+    Words words;
+    std::string error;
+    if (!SortWords(args, first, command, takes, &words, &error))
+        return UsageError(error);
+    if (words.help) {
+        std::fputs(kUsage, stdout);
         return 0;
     }
-    if ((cmd == "compile" && args.size() >= 4) || (cmd == "dump" && args.size() >= 3)) {
-        MusicInfo music;
-        RateArg given = ReadRateArg(args, cmd == "compile" ? 4 : 3, &music, &error);
-        if (given == RateArg::Bad)
-            return error.empty() ? Usage() : Fail(error);
-        if (cmd == "dump") {
-            std::vector<SyncPoint> points;
-            if (!LoadRys(args[2], 0, &points, &error))
-                return Fail(error);
-            std::fputs(DumpTimeline(points, music.rate).c_str(), stdout);
-            return 0;
-        }
-        if (!CompileTimelineFile(args[2], args[3], music.rate, music.frames, &error))
-            return Fail(error);
-        std::printf("%s: compiled for %u Hz\n", args[3].c_str(), music.rate);
-        return 0;
-    }
-    if (cmd == "check" && (args.size() == 3 || args.size() == 4)) {
-        MusicInfo music;
-        if (args.size() == 4) {
-            if (!ReadMusicInfo(args[3], &music, &error))
-                return Fail(error);
-            std::printf("%s: %u Hz, %.3f s (%llu sample frames)\n", args[3].c_str(), music.rate,
-                        music.frames / double(music.rate), static_cast<unsigned long long>(music.frames));
-        }
-        std::vector<SyncPoint> points;
-        if (!LoadRys(args[2], music.frames, &points, &error))
-            return Fail(error);
-        if (args.size() == 4 && !points.empty())
-            std::printf("%s: last point \"%s\" at %.3f s (%u sample frames at %u Hz)\n", args[2].c_str(),
-                        points.back().name, points.back().offset / double(music.rate), points.back().offset,
-                        music.rate);
-        std::printf("%s: %zu sync points, fine\n", args[2].c_str(), points.size());
-        return 0;
-    }
-    return Usage();
+    if (command == "make")
+        return Make(words);
+    if (command == "sync compile")
+        return Compile(words);
+    if (command == "sync dump")
+        return Dump(words);
+    return Check(words);
 }

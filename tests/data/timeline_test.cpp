@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "support/test_support.h"
 #include "tools/music.h"
@@ -25,6 +30,16 @@ SyncPoint Point(const char* name, uint32_t offset)
 
 const std::string kLong64(64, 'x');
 
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+const std::string kAccented32 = Repeat("\xC3\xA9", 32);
+
 struct BadTimeline {
     const char* what;
     std::string text;
@@ -39,7 +54,13 @@ TEST(TimelineParse, RefusesBadInputNamingFileLineAndFault)
         eight += std::to_string(i) + "s <scene" + std::to_string(i) + "\n";
     const BadTimeline cases[] = {
         {"out of order", "# c\n1s a\n0.5s b\n", 3, "before the previous"},
-        {"name over 63", "1s " + kLong64 + "\n", 1, "64 characters"},
+        {"name over 63", "1s " + kLong64 + "\n", 1, "name of 64 bytes (at most 63"},
+        // 32 accented letters are 64 bytes: the limit is the record's bytes.
+        {"name of 32 accented letters", "1s " + kAccented32 + "\n", 1, "name of 64 bytes (at most 63"},
+        {"a byte-order mark inside", "1s a\n\xEF\xBB\xBF" "2s b\n", 2, "bad time '\\uFEFF2s'"},
+        {"control characters in the time", "\x1B[2J1s a\n", 1, "bad time '\\x1B[2J1s'"},
+        {"control characters in the unit", "1s\x07 a\n", 1, "unknown unit 's\\x07'"},
+        {"a comment where the name goes", "1s   # no name\n", 1, "missing name"},
         {"eighth <scene", eight, 8, "eighth"},
         {"unknown unit", "\n2min a\n", 2, "unknown unit 'min'"},
         {"no unit", "2 a\n", 1, "no unit"},
@@ -72,6 +93,77 @@ TEST(TimelineParse, UnitsCommentsAndLimits)
     EXPECT_EQ(22050u, points[2].offset);
     EXPECT_EQ(name63, points[3].name);
     EXPECT_EQ(44101u, points[4].offset); // rounded to the nearest frame
+}
+
+// A '#' after a blank (or at the start of a line) starts a comment; inside a
+// word it is text, kept in the name with a warning.
+TEST(TimelineParse, CommentsStartAtAHashAfterABlank)
+{
+    const struct {
+        const char* line;
+        const char* name; // nullptr: the line holds no point
+        bool warned;
+    } cases[] = {
+        {"147.192s finish   # the end", "finish", false},
+        {"147.192s finish\t# the end", "finish", false},
+        {"147.192s finish #", "finish", false},
+        {"1s two words  # and a comment # with a second '#'", "two words", false},
+        {"1s a#b", "a#b", true},
+        {"1s a#b   # a comment after it", "a#b", true},
+        {"1s #1", "", false}, // refused below: the name is all comment
+        {"1s a ## b", "a", false},
+        {"1s trailing blanks \t \r", "trailing blanks", false},
+        {"  # a whole comment line", nullptr, false},
+        {"#1s not a point", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<SyncPoint> points;
+        std::vector<std::string> warnings = {"stale"};
+        std::string error;
+        bool ok = ParseTimeline(std::string(c.line) + "\n", "t.tl", &points, &error, kTimelineRate, &warnings);
+        if (c.name && !*c.name) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ("t.tl:1: missing name after the time", error);
+            continue;
+        }
+        ASSERT_TRUE(ok) << error;
+        if (!c.name) {
+            EXPECT_TRUE(points.empty());
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, points.size());
+        EXPECT_STREQ(c.name, points[0].name);
+        if (c.warned) {
+            ASSERT_EQ(1u, warnings.size());
+            EXPECT_EQ(0u, warnings[0].find("t.tl:1: the name \"a#b\" holds a '#' inside a word")) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+        }
+    }
+}
+
+// Notepad and other editors begin UTF-8 files with a byte-order mark.
+TEST(TimelineParse, LeadingByteOrderMarkIsSkipped)
+{
+    std::vector<SyncPoint> points;
+    std::string error;
+    ASSERT_TRUE(ParseTimeline("\xEF\xBB\xBF" "10.692s <scene01\n20s \xC3\xA9t\xC3\xA9\n", "t.tl", &points, &error))
+        << error;
+    ASSERT_EQ(2u, points.size());
+    EXPECT_STREQ("<scene01", points[0].name);
+    EXPECT_EQ(471517u, points[0].offset);
+    EXPECT_STREQ("\xC3\xA9t\xC3\xA9", points[1].name);
+    // A mark on a comment line or a blank line is skipped the same way.
+    ASSERT_TRUE(ParseTimeline("\xEF\xBB\xBF# header\n1s a\n", "t.tl", &points, &error)) << error;
+    ASSERT_EQ(1u, points.size());
+    ASSERT_TRUE(ParseTimeline("\xEF\xBB\xBF", "t.tl", &points, &error)) << error;
+    EXPECT_TRUE(points.empty());
+    // 63 bytes is the most a name holds, however many letters they make.
+    std::string name63 = Repeat("\xC3\xA9", 31) + "a";
+    ASSERT_TRUE(ParseTimeline("1s " + name63 + "\n", "t.tl", &points, &error)) << error;
+    EXPECT_EQ(name63, points[0].name);
 }
 
 TEST(TimelineParse, SecondsAreCompiledForTheGivenRate)
@@ -362,6 +454,226 @@ TEST(SyncTool, RefusedCompileWritesNothingAndExitsNonZero)
     r = RunCommand(dir, Tool() + " --help", 30, &out);
     EXPECT_EQ(0, r.exitCode);
     EXPECT_NE(std::string::npos, out.find("sync compile")) << out;
+}
+
+std::vector<std::string> Names(const std::vector<unsigned char>& rys)
+{
+    std::vector<SyncPoint> points;
+    std::string error;
+    EXPECT_TRUE(DecodeSyncFile(rys, "rys", 0, &points, &error)) << error;
+    std::vector<std::string> out;
+    for (const SyncPoint& p : points)
+        out.push_back(p.name);
+    return out;
+}
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+// The names in a folder, sorted, without the file RunCommand keeps the
+// command's output in.
+std::vector<std::string> ListDir(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 &&
+                std::strcmp(e->d_name, ".command-output") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsDir(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A comment after a point's name is not part of it: the show ends at its
+// "finish". A '#' inside a word is kept, and compile, check and dump say so.
+TEST(SyncTool, CommentsAfterNamesAndHashesInsideThem)
+{
+    std::string dir = MakeTempDir("hash");
+    WriteText(dir + "/t.tl", "\xEF\xBB\xBF# made in Notepad\n5s <scene01   # the pendulums\n6s take#2\n"
+                             "147.192s finish   # the end\n");
+    std::string out;
+    ChildResult r = RunCommand(dir, Tool() + " sync compile t.tl t.rys", 30, &out);
+    ASSERT_EQ(0, r.exitCode) << out;
+    EXPECT_EQ((std::vector<std::string>{"<scene01", "take#2", "finish"}), Names(ReadBytes(dir + "/t.rys")));
+    EXPECT_NE(std::string::npos,
+              out.find("vorlix-data: warning: t.tl:3: the name \"take#2\" holds a '#' inside a word")) << out;
+    r = RunCommand(dir, Tool() + " sync check t.rys", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("warning: t.rys: at 264600 smp: the name \"take#2\" holds a '#' inside"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("t.rys: 3 sync points, fine")) << out;
+
+    // A file made by an older compiler holds the comment in the name.
+    WriteBytes(dir + "/old.rys", EncodeSyncFile({Point("<scene01", 100), Point("finish   # the end", 200)}));
+    for (const char* command : {"check", "dump"}) {
+        r = RunCommand(dir, Tool() + " sync " + command + " old.rys", 30, &out);
+        EXPECT_EQ(0, r.exitCode) << out;
+        EXPECT_NE(std::string::npos,
+                  out.find("warning: old.rys: at 200 smp: the name \"finish   # the end\" holds a '#' after a "
+                           "blank, which a timeline reads as the start of a comment: compiled again from its line "
+                           "it would be \"finish\""))
+            << command << ": " << out;
+    }
+}
+
+// Every message that quotes input shows control and invisible characters
+// escaped, so a message cannot hide its cause or rewrite the terminal.
+TEST(SyncTool, MessagesShowControlCharactersEscaped)
+{
+    std::string dir = MakeTempDir("escape");
+    WriteText(dir + "/x\x1B[2J.tl", "1s a\n\xEF\xBB\xBF" "2s b\n");
+    std::string out;
+    ChildResult r = RunCommand(dir, Tool() + " sync compile " + ShellQuote("x\x1B[2J.tl") + " o.rys", 30, &out);
+    EXPECT_EQ(1, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("vorlix-data: x\\x1B[2J.tl:2: bad time '\\uFEFF2s'")) << out;
+    EXPECT_EQ(std::string::npos, out.find('\x1B')) << out;
+
+    WriteBytes(dir + "/n.rys", EncodeSyncFile({Point("a\tb", 10), Point("fin\nish", 20)}));
+    WriteMusic(dir + "/m.ogg", 44100, 1.0);
+    r = RunCommand(dir, Tool() + " sync check n.rys m.ogg", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("n.rys: last point \"fin\\nish\" at")) << out;
+
+    r = RunCommand(dir, Tool() + " sync check " + ShellQuote("gone\r.rys"), 30, &out);
+    EXPECT_EQ(1, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("vorlix-data: gone\\r.rys: cannot open")) << out;
+}
+
+// --rate is read as the show reads its numbers: plain decimal digits.
+TEST(SyncTool, RateSpellings)
+{
+    std::string dir = MakeTempDir("rates");
+    WriteText(dir + "/t.tl", "1s a\n");
+    const struct {
+        const char* rate;
+        uint32_t offset; // of the point at 1 s; 0 when refused
+    } cases[] = {
+        {"48000", 48000},
+        {"048000", 48000},
+        {"1", 1},
+        {"4294967295", 4294967295u},
+        {"0x10", 0},
+        {"1e4", 0},
+        {"+48000", 0},
+        {"-1", 0},
+        {"0", 0},
+        {"48000.0", 0},
+        {"48k", 0},
+        {" 48000", 0},
+        {"48000 ", 0},
+        {"4294967296", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("--rate '") + c.rate + "'");
+        std::remove((dir + "/o.rys").c_str());
+        std::string out;
+        ChildResult r =
+            RunCommand(dir, Tool() + " sync compile t.tl o.rys --rate " + ShellQuote(c.rate), 30, &out);
+        if (c.offset == 0) {
+            EXPECT_EQ(1, r.exitCode) << out;
+            EXPECT_NE(std::string::npos, out.find("bad rate '" + std::string(c.rate) +
+                                                  "' (a whole number of sample frames per second, from 1 to "
+                                                  "4294967295)"))
+                << out;
+            EXPECT_FALSE(FileExists(dir + "/o.rys"));
+        } else {
+            EXPECT_EQ(0, r.exitCode) << out;
+            EXPECT_EQ(std::vector<uint32_t>{c.offset}, Offsets(ReadBytes(dir + "/o.rys")));
+        }
+    }
+}
+
+// A word that looks like an option is never a path, for every subcommand:
+// "make --help" once wrote a whole show into a folder named "--help".
+TEST(SyncTool, OptionLikeWordsAreNeverPaths)
+{
+    std::string dir = MakeTempDir("words");
+    WriteText(dir + "/t.tl", "1s a\n");
+    WriteBytes(dir + "/f.rys", EncodeSyncFile({Point("a", 10)}));
+    const std::vector<std::string> before = {"f.rys", "t.tl"};
+    const struct {
+        const char* args;
+        int exitCode;
+        const char* said; // a piece of the output
+    } cases[] = {
+        {"make --help", 0, "usage: vorlix-data"},
+        {"make -h", 0, "usage: vorlix-data"},
+        {"make -v", 2, "make: unknown option '-v'"},
+        {"make out -v", 2, "make: unknown option '-v'"},
+        {"make out --watch", 2, "make: unknown option '--watch'"},
+        {"make out --rate 48000", 2, "make: unknown option '--rate'"},
+        {"make", 2, "make takes a folder"},
+        {"sync --help", 0, "usage: vorlix-data"},
+        {"sync compile --help", 0, "usage: vorlix-data"},
+        {"sync compile t.tl out.rys --help", 0, "usage: vorlix-data"},
+        {"sync compile t.tl -o", 2, "sync compile: unknown option '-o'"},
+        {"sync compile -t.tl out.rys", 2, "sync compile: unknown option '-t.tl'"},
+        {"sync compile t.tl out.rys -m.ogg", 2, "sync compile: unknown option '-m.ogg'"},
+        {"sync compile t.tl out.rys --rate", 2, "sync compile: --rate needs"},
+        {"sync compile --watch t.tl --out", 2, "sync compile: unknown option '--out'"},
+        {"sync compile --watch --help", 0, "usage: vorlix-data"},
+        {"sync compile t.tl", 2, "sync compile takes"},
+        {"sync dump --help", 0, "usage: vorlix-data"},
+        {"sync dump -f", 2, "sync dump: unknown option '-f'"},
+        {"sync dump f.rys -m", 2, "sync dump: unknown option '-m'"},
+        {"sync dump f.rys --watch", 2, "sync dump: unknown option '--watch'"},
+        {"sync check --help", 0, "usage: vorlix-data"},
+        {"sync check -f", 2, "sync check: unknown option '-f'"},
+        {"sync check f.rys -m.ogg", 2, "sync check: unknown option '-m.ogg'"},
+        {"sync check f.rys --rate 48000", 2, "sync check: unknown option '--rate'"},
+        {"sync check", 2, "sync check takes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        ChildResult r = RunCommand(dir, Tool() + " " + c.args, 30, &out);
+        ASSERT_FALSE(r.timedOut) << "the tool did not end within 30 s";
+        EXPECT_EQ(c.exitCode, r.exitCode) << out;
+        EXPECT_NE(std::string::npos, out.find(c.said)) << out;
+        EXPECT_EQ(before, ListDir(dir)) << "nothing is written on a refused or help command";
+    }
+
+    // After "--" a path may begin with a dash.
+    const struct {
+        const char* args;
+        int exitCode;
+        const char* made; // what the command writes, or ""
+    } dashed[] = {
+        {"sync compile -- t.tl -o.rys", 0, "-o.rys"},
+        {"sync compile t.tl -- --help.rys --rate", 1, ""}, // "--rate" is the music here
+        {"sync compile t.tl --rate 48000 -- --help.rys", 0, "--help.rys"},
+        {"sync check -- -o.rys", 0, ""},
+        {"sync dump -- -o.rys", 0, ""},
+    };
+    for (const auto& c : dashed) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        ChildResult r = RunCommand(dir, Tool() + " " + c.args, 30, &out);
+        EXPECT_EQ(c.exitCode, r.exitCode) << out;
+        if (*c.made) {
+            EXPECT_TRUE(FileExists(dir + "/" + c.made));
+        }
+    }
+    EXPECT_EQ(EncodeSyncFile({Point("a", 48000)}), ReadBytes(dir + "/--help.rys"));
+
+    // make's folder too; a refused timeline stops it before the slow parts.
+    WriteText(dir + "/bad.tl", "1h a\n");
+    std::string out;
+    ChildResult r = RunCommand(dir, Tool() + " make -- -show bad.tl", 30, &out);
+    EXPECT_EQ(1, r.exitCode) << out;
+    EXPECT_NE(std::string::npos, out.find("bad.tl:1: unknown unit 'h'")) << out;
+    EXPECT_TRUE(IsDir(dir + "/-show"));
 }
 
 TEST(SyncTool, CompileDumpCompileGivesTheSameBytes)

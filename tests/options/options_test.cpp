@@ -133,6 +133,101 @@ TEST(Options, RefusedTable)
     }
 }
 
+// Times, rates and sizes are plain decimal numbers, read one way for every
+// option (and by the data tool for its --rate): nothing that some other
+// reader would take differently, such as hexadecimal or blanks.
+TEST(Options, NumberSpellings)
+{
+    const char* range = "(each side from 16 to 8192)";
+    const char* plain = "(a plain decimal number such as 12.5)";
+    struct Case {
+        std::vector<const char*> args;
+        const char* refusal; // nullptr when accepted
+        double from, to;
+        int fps, width, height;
+    } cases[] = {
+        {{"--from", "5"}, nullptr, 5, 0, 60, 1920, 1080},
+        {{"--from", "12.5"}, nullptr, 12.5, 0, 60, 1920, 1080},
+        {{"--from", ".5"}, nullptr, 0.5, 0, 60, 1920, 1080},
+        {{"--from", "010"}, nullptr, 10, 0, 60, 1920, 1080}, // decimal, never octal
+        {{"--from", "0x10"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", "  5"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", "5 "}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", "1e2"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", "+5"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", "inf"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", "5,5"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--from", ""}, plain, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--to", "0x10"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--to", " 12"}, plain, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--to", "12.25"}, nullptr, 0, 12.25, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--fps", "060"}, nullptr, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--fps", "0x3c"}, "--fps: '0x3c' is not a frame rate from 1 to 240", 0, 0, 60, 1920,
+         1080},
+        {{"--export", "a.mp4", "--fps", " 60"}, "--fps: ' 60'", 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--fps", "60 "}, "--fps: '60 '", 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--fps", "+60"}, "--fps: '+60'", 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--fps", "6e1"}, "--fps: '6e1'", 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--fps", "30.0"}, "--fps: '30.0'", 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "0640x0360"}, nullptr, 0, 0, 60, 640, 360},
+        {{"--export", "a.mp4", "--size", "2x2"}, "--size: '2x2' is not a size like 1920x1080 (each side from 16 to 8192)",
+         0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "9000x9000"}, range, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", " 640x360"}, range, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "640x360 "}, range, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "640 x 360"}, range, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "0x280x360"}, range, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "640X360"}, range, 0, 0, 60, 1920, 1080},
+        {{"--export", "a.mp4", "--size", "+640x+360"}, range, 0, 0, 60, 1920, 1080},
+        {{"--window", "2x2"}, "--window: '2x2' is not a size like 1280x720 (each side from 16 to 8192)", 0, 0, 60,
+         1920, 1080},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string("'") + a + "' ";
+        SCOPED_TRACE(line);
+        Options o;
+        std::string error;
+        if (c.refusal) {
+            EXPECT_EQ(Parse(c.args, &o, &error), OptionsResult::Error);
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            continue;
+        }
+        if (Parse(c.args, &o, &error) != OptionsResult::Run) {
+            ADD_FAILURE() << "refused: " << error;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(o.from, c.from);
+        EXPECT_DOUBLE_EQ(o.to, c.to);
+        EXPECT_EQ(o.fps, c.fps);
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, c.height);
+    }
+}
+
+// What a message quotes from the command line shows control and invisible
+// characters escaped.
+TEST(Options, MessagesShowControlCharactersEscaped)
+{
+    struct Case {
+        std::vector<const char*> args;
+        const char* message;
+    } cases[] = {
+        {{"--\x1B[2J"}, "unknown option '--\\x1B[2J' (try --help)"},
+        {{"--from", "\xEF\xBB\xBF" "5"}, "--from: '\\uFEFF5' is not a time in seconds"},
+        {{"--glow", "\tshader"}, "--glow: '\\tshader' is not"},
+        {{"--window", "800x450\n"}, "--window: '800x450\\n' is not a size"},
+        {{"--export", "a.mp4", "--fps", "6\r0"}, "--fps: '6\\r0' is not"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Error) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
 // --glow chooses the composite's drawing, live and in an export; without
 // it the fastest path the GL has is used.
 TEST(Options, GlowPath)

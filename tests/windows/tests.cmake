@@ -38,6 +38,7 @@ vorlix_win_test(platform_win32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform_win32_
 vorlix_win_test(keytrack_test SOURCES ${_tests}/keytrack/keytrack_test.cpp)
 vorlix_win_test(font_table SOURCES ${_tests}/font/font_table_test.cpp)
 vorlix_win_test(options SOURCES ${_tests}/options/options_test.cpp)
+vorlix_win_test(common_text SOURCES ${_tests}/common/text_test.cpp)
 vorlix_win_test(foundation_sync_file SOURCES ${_tests}/foundation/sync_file_test.cpp
   EXCLUDE SyncFile.ControllerLoadEndsWithAFatalErrorNamingTheFile)
 vorlix_win_test(foundation_capture SOURCES ${_tests}/foundation/capture_test.cpp)
