@@ -85,7 +85,19 @@ std::string LoadAndLog(RyDevILTexture* texture, const std::string& path, std::st
     SetImageFailureHook(RecordReason);
     texture->Load(path.c_str());
     *reason = reasons.size() == 1 ? reasons[0] : reasons.empty() ? "" : "several reasons";
-    return ReadText(kLogFileName);
+    std::string log = ReadText(kLogFileName);
+#ifdef _WIN32
+    // The log is written in text mode: each "\n" of a message is stored as
+    // CR LF there.
+    std::string stored;
+    stored.swap(log);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '\r' && i + 1 < stored.size() && stored[i + 1] == '\n')
+            continue;
+        log += stored[i];
+    }
+#endif
+    return log;
 }
 
 } // namespace
