@@ -118,7 +118,8 @@ inline std::vector<unsigned char> TestPicture(int width, int height, int colours
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             int i = (x + 2 * y) % colours;
-            rgba.insert(rgba.end(), {table[i][0], table[i][1], table[i][2], withAlpha ? alphas[(x + y) % 4] : static_cast<unsigned char>(255)});
+            unsigned char alpha = withAlpha ? alphas[(x + y) % 4] : 255;
+            rgba.insert(rgba.end(), {table[i][0], table[i][1], table[i][2], alpha});
         }
     return rgba;
 }

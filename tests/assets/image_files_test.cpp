@@ -233,8 +233,8 @@ TEST_F(ImageFiles, ImageMagicksBmpsLoadAsTheirPicture)
         WriteBytes(dir + "/in.pam", pam);
         std::string bmp = dir + (alpha ? "/alpha.bmp" : "/opaque.bmp");
         std::string output;
-        ChildResult made = RunCommand(dir, "convert in.pam " + std::string(alpha ? "" : "-alpha off ") + ShellQuote(bmp),
-                                      120.0, &output);
+        std::string command = "convert in.pam " + std::string(alpha ? "" : "-alpha off ") + ShellQuote(bmp);
+        ChildResult made = RunCommand(dir, command, 120.0, &output);
         ASSERT_TRUE(made.exited && made.exitCode == 0) << output;
         Bytes file = ReadBytes(bmp);
         ASSERT_GT(file.size(), 54u);

@@ -746,7 +746,8 @@ TEST_F(ExportShow, ASignalDuringALoadThatNeverEndsEndsTheExportAtOnce)
         // Waits for the load of the FIFO to begin (the line before it opens).
         bool loading = false;
         for (int i = 0; i < 3000 && !loading && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
-            loading = ReadText(dir + "/demo.log").find("RyDevILTexture: Loading->./data/cloud.png") != std::string::npos;
+            std::string log = ReadText(dir + "/demo.log");
+            loading = log.find("RyDevILTexture: Loading->./data/cloud.png") != std::string::npos;
             if (!loading)
                 usleep(100000);
         }
@@ -779,8 +780,8 @@ TEST_F(ExportShow, ASignalDuringALoadThatNeverEndsEndsTheExportAtOnce)
             EXPECT_EQ(ReadText(dir + "/out.mp4"), "old");
         }
         EXPECT_EQ(LeftBehind(dir), expected) << "no temporary file, nothing written";
-        std::string line = std::string("vorlix: export stopped by ") + (c.acted == SIGINT ? "SIGINT" : c.acted == SIGTERM ? "SIGTERM" : "SIGHUP") +
-                           " before the video was begun: out.mp4 " +
+        const char* name = c.acted == SIGINT ? "SIGINT" : c.acted == SIGTERM ? "SIGTERM" : "SIGHUP";
+        std::string line = std::string("vorlix: export stopped by ") + name + " before the video was begun: out.mp4 " +
                            (c.existingFile ? "is left as it was" : "was not written") + "\n";
         EXPECT_EQ(errors, line) << "its one line, and nothing else";
         Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));

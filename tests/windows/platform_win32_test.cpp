@@ -180,7 +180,9 @@ TEST_F(InFreshDir, LogLinesEndInCarriageReturnAndLineFeed)
 TEST_F(InFreshDir, ASyncFileThatCannotBeOpenedGivesTheSystemsOwnReason)
 {
     WriteBytes("syncpoints.rys", EncodeSyncFile({}));
-    HANDLE held = CreateFileA("syncpoints.rys", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // No sharing: every other open fails while this handle lives.
+    HANDLE held =
+        CreateFileA("syncpoints.rys", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     struct Case {
         const char* name;
