@@ -1,5 +1,7 @@
 #include "assets/image_size.h"
 
+#include "assets/bmp_v4v5.h"
+
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -58,6 +60,44 @@ ImageSize Sized(ImageFormat format, uint64_t width, uint64_t height, uint64_t pi
     return size;
 }
 
+// A chunk's type as the log may show it: four letters, else its bytes in hex.
+std::string ChunkType(const unsigned char* type)
+{
+    bool letters = true;
+    for (int i = 0; i < 4; ++i)
+        letters = letters && ((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'));
+    if (letters)
+        return std::string(reinterpret_cast<const char*>(type), 4);
+    char hex[16];
+    snprintf(hex, sizeof hex, "0x%02X%02X%02X%02X", type[0], type[1], type[2], type[3]);
+    return hex;
+}
+
+// Walks the chunks from IHDR to IEND. The decoder trusts each chunk's
+// length: one that runs past the end of the file (a file cut short, a text
+// chunk that claims 2 GB) sends it reading, or allocating, for good. Empty
+// when every chunk, its CRC included, is inside the file and IEND ends them.
+std::string PngChunkDamage(const ImageBytes& bytes)
+{
+    uint64_t at = 8;
+    for (;;) {
+        unsigned char c[8];
+        if (!bytes.Read(at, c, sizeof c))
+            return "damaged PNG: cut short at byte " + std::to_string(at) + ", before its IEND chunk";
+        uint32_t length = Be32(c);
+        std::string where = "the " + ChunkType(c + 4) + " chunk at byte " + std::to_string(at);
+        if (length >= 0x80000000u)
+            return "damaged PNG: " + where + " claims " + std::to_string(length) + " bytes (at most 2147483647)";
+        unsigned char crc[4];
+        if (!bytes.Read(at + 8 + length, crc, sizeof crc))
+            return "damaged PNG: " + where + " claims " + std::to_string(length) +
+                   " bytes, past the end of the file (cut short?)";
+        if (memcmp(c + 4, "IEND", 4) == 0)
+            return "";
+        at += 12 + uint64_t(length);
+    }
+}
+
 ImageSize ReadPng(const ImageBytes& bytes)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -68,7 +108,10 @@ ImageSize ReadPng(const ImageBytes& bytes)
         return Unread(ImageFormat::Png, "header cut short");
     if (memcmp(h + 12, "IHDR", 4) != 0)
         return Unread(ImageFormat::Png, "no IHDR chunk first");
-    return Sized(ImageFormat::Png, Be32(h + 16), Be32(h + 20));
+    ImageSize size = Sized(ImageFormat::Png, Be32(h + 16), Be32(h + 20));
+    if (size.problem.empty())
+        size.damage = PngChunkDamage(bytes);
+    return size;
 }
 
 // Walks the markers up to the first frame header, as the JPEG library does
@@ -107,6 +150,7 @@ ImageSize ReadJpeg(const ImageBytes& bytes)
                 return Unread(ImageFormat::Jpeg, "damaged frame header");
             ImageSize size = Sized(ImageFormat::Jpeg, Be16(f + 3), Be16(f + 1));
             size.components = f[5];
+            size.precision = f[0];
             return size;
         }
         at += length;
@@ -130,9 +174,19 @@ ImageSize ReadBmp(const ImageBytes& bytes)
     bool windows = whole && headerSize == 40 && height != 0 && width >= 1 && planes <= 1 && compression <= 3 &&
                    (compression != 3 || bits == 16 || bits == 32) &&
                    (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    if (windows) {
-        int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
+    int64_t rows = height < 0 ? -int64_t(height) : int64_t(height);
+    if (windows)
         return Sized(ImageFormat::Bmp, uint64_t(width), uint64_t(rows));
+    // The V4 and V5 headers (ImageMagick's, GIMP's) begin as the Windows
+    // one does; the decoder does not take them, and their pixels are read
+    // by DecodeBmpV4OrV5 instead.
+    if (whole && (headerSize == kBmpV4HeaderBytes || headerSize == kBmpV5HeaderBytes)) {
+        if (width < 1)
+            return Unread(ImageFormat::Bmp,
+                          ("the header says " + std::to_string(width) + " x " + std::to_string(height)).c_str());
+        ImageSize size = Sized(ImageFormat::Bmp, uint64_t(width), uint64_t(rows));
+        size.bmpV4OrV5 = true;
+        return size;
     }
     return Sized(ImageFormat::Bmp, Le16(h + 18), Le16(h + 20));
 }
@@ -439,7 +493,12 @@ std::string ImageRefusal(const ImageSize& size, uint32_t maxSide)
     }
     // The decoder hands ink values over as if they were red, green, blue
     // and alpha.
+    if (!size.damage.empty())
+        return size.damage;
     if (size.format == ImageFormat::Jpeg && size.components == 4)
         return "CMYK JPEG: its colours would come out wrong (save it as RGB)";
+    // The JPEG library is built for 8-bit samples only.
+    if (size.format == ImageFormat::Jpeg && size.precision != 8)
+        return std::to_string(size.precision) + "-bit JPEG: only JPEGs of 8-bit samples are read (save it with 8 bits)";
     return "";
 }

@@ -34,7 +34,10 @@ struct ImageSize {
     uint32_t height = 0;
     uint64_t pixels = 0;  // every picture the decoder makes: frames, pages, faces, slices
     int components = 0;   // colour channels a JPEG's frame header names; 0 elsewhere
+    int precision = 0;    // bits per sample a JPEG's frame header names; 0 elsewhere
+    bool bmpV4OrV5 = false;  // a BMP with a V4 or V5 header: DecodeBmpV4OrV5 reads it
     std::string problem;  // why the size could not be read; empty when it was
+    std::string damage;   // why the file, its size read, would send the decoder astray; empty when none
 };
 
 // The format is chosen by the name's extension (any case) as the decoder

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "assets/bmp_v4v5.h"
 #include "assets/image_size.h"
 #include "core/log.h"
 
@@ -21,14 +22,17 @@ void (*failureHook)(const char* path, const char* reason) = nullptr;
 
 // Why the file at path is not decoded, read from its own header before the
 // decoder allocates anything; empty when it may be decoded, with its format
-// in type.
-std::string CheckBeforeDecoding(const char* path, ILenum* type)
+// in type and whether it is a BMP the decoder does not take in bmpV4OrV5.
+std::string CheckBeforeDecoding(const char* path, ILenum* type, bool* bmpV4OrV5)
 {
+    *type = IL_TYPE_UNKNOWN;
+    *bmpV4OrV5 = false;
     FILE* file = fopen(path, "rb");
     if (!file)
         return iluErrorString(IL_COULD_NOT_OPEN_FILE);
     ImageSize size = ReadImageSize(path, ImageBytes(file));
     fclose(file);
+    *bmpV4OrV5 = size.bmpV4OrV5;
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     std::string refusal = ImageRefusal(size, maxSide > 0 ? uint32_t(maxSide) : 0);
@@ -41,7 +45,6 @@ std::string CheckBeforeDecoding(const char* path, ILenum* type)
         {ImageFormat::Psd, IL_PSD}, {ImageFormat::Dds, IL_DDS}, {ImageFormat::Pcx, IL_PCX},
         {ImageFormat::Pnm, IL_PNM},
     };
-    *type = IL_TYPE_UNKNOWN;
     for (const auto& entry : types) {
         if (entry.format == size.format)
             *type = entry.type;
@@ -122,6 +125,23 @@ ILenum LoadOrStartAfresh(ILenum type, const char* path, ILuint* name)
     return error;
 }
 
+// Reads a BMP with a V4 or V5 header into the bound image, bottom row
+// first as the decoder leaves a BMP; returns why not, or empty.
+std::string LoadBmpV4OrV5(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return iluErrorString(IL_COULD_NOT_OPEN_FILE);
+    BmpPicture picture = DecodeBmpV4OrV5(ImageBytes(file));
+    fclose(file);
+    if (!picture.problem.empty())
+        return picture.problem;
+    if (!ilTexImage(picture.width, picture.height, 1, 4, IL_BGRA, IL_UNSIGNED_BYTE, picture.bgra.data()))
+        return iluErrorString(ilGetError());
+    ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
+    return "";
+}
+
 } // namespace
 
 void SetImageFailureHook(void (*hook)(const char* path, const char* reason))
@@ -155,8 +175,11 @@ void RyDevILTexture::Decode(const char* path)
     // The decoder is told the format whose size was checked, so it cannot
     // pick another one by itself.
     ILenum type = IL_TYPE_UNKNOWN;
-    std::string reason = CheckBeforeDecoding(path, &type);
-    if (reason.empty()) {
+    bool bmpV4OrV5 = false;
+    std::string reason = CheckBeforeDecoding(path, &type, &bmpV4OrV5);
+    if (reason.empty() && bmpV4OrV5) {
+        reason = LoadBmpV4OrV5(path);
+    } else if (reason.empty()) {
         ILenum error = LoadOrStartAfresh(type, path, &name);
         if (error != IL_NO_ERROR) {
             reason = iluErrorString(error);

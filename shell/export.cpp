@@ -105,8 +105,9 @@ int Stopped(VideoWriter* writer, const std::string& target)
     writer->Abandon();
     struct stat st;
     bool kept = lstat(target.c_str(), &st) == 0;
-    fprintf(stderr, "vorlix: export stopped by %s: the unfinished video is removed and %s %s\n",
-            StopSignalName(signalNumber), target.c_str(), kept ? "is left as it was" : "was not written");
+    std::vector<char> line(target.size() + 160);
+    StopLine(line.data(), line.size(), signalNumber, true, target.c_str(), kept);
+    fputs(line.data(), stderr);
     WindowTerminate();
     return 128 + signalNumber;
 }
@@ -141,6 +142,7 @@ int RunExport(const Options& options, double musicSeconds)
     // Loading failures end the export with a message and a non-zero code.
     SetFatalEcho(1);
     CatchStopSignals();
+    StopAtOnceUntilBegun(options.exportPath.c_str());
     WindowInit();
     PlatformDeleteFile(kLogFileName);
 
@@ -176,6 +178,7 @@ int RunExport(const Options& options, double musicSeconds)
 
     VideoWriter writer;
     std::string error;
+    StopBetweenFrames();
     if (StopSignal())
         return Stopped(&writer, options.exportPath);
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,

@@ -48,7 +48,7 @@ SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count
     *count = 0;
     FILE* file = fopen(path, "rb");
     if (!file) {
-        PlatformRecordError(unsigned(errno));
+        PlatformRecordError(PlatformLastError());
         return SyncFileStatus::Missing;
     }
     unsigned char raw[kSyncRecordBytes];

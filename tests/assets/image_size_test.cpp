@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,26 @@ void Be32(Bytes& b, uint32_t v) { Be16(b, v >> 16), Be16(b, v & 0xFFFF); }
 void Text(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
 void Zeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
 
-Bytes Png(uint32_t w, uint32_t h)
+// A chunk: length, type, data and a CRC (not checked: zeros).
+void Chunk(Bytes& b, const char* type, const Bytes& data, uint32_t claimed = UINT32_MAX)
+{
+    Be32(b, claimed == UINT32_MAX ? uint32_t(data.size()) : claimed);
+    Text(b, type);
+    b.insert(b.end(), data.begin(), data.end());
+    Zeros(b, 4);
+}
+
+// IHDR, then the chunks given, then IEND.
+Bytes Png(uint32_t w, uint32_t h, const Bytes& middle = {})
 {
     Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Be32(b, 13);
-    Text(b, "IHDR");
-    Be32(b, w);
-    Be32(b, h);
-    b.insert(b.end(), {8, 2, 0, 0, 0});
-    Zeros(b, 4); // CRC: not read
+    Bytes header;
+    Be32(header, w);
+    Be32(header, h);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    Chunk(b, "IHDR", header);
+    b.insert(b.end(), middle.begin(), middle.end());
+    Chunk(b, "IEND", {});
     return b;
 }
 
@@ -230,9 +242,12 @@ TEST(ImageSize, EachFormatsSizeIsReadFromItsHeader)
         {"a.bmp", WindowsBmp(100, 50), ImageFormat::Bmp, 100, 50, 0},
         {"top-down.bmp", WindowsBmp(100, -50), ImageFormat::Bmp, 100, 50, 0},
         {"os2.bmp", Os2Bmp(300, 20), ImageFormat::Bmp, 300, 20, 0},
-        // A header the decoder does not take as a Windows one is read as
-        // the OS/2 one: the low and high halves of the width.
-        {"v5.bmp", WindowsBmp(0x00030002, 10, 124), ImageFormat::Bmp, 2, 3, 0},
+        // The V4 and V5 headers of ImageMagick and GIMP begin as the Windows one.
+        {"v4.bmp", WindowsBmp(128, 128, 108), ImageFormat::Bmp, 128, 128, 0},
+        {"v5.bmp", WindowsBmp(128, -128, 124, 32), ImageFormat::Bmp, 128, 128, 0},
+        // Any other header the decoder does not take as a Windows one is
+        // read as the OS/2 one: the low and high halves of the width.
+        {"v3.bmp", WindowsBmp(0x00030002, 10, 56), ImageFormat::Bmp, 2, 3, 0},
         {"a.tga", Tga(64, 32), ImageFormat::Tga, 64, 32, 0},
         {"a.gif", Gif(30, 20, 1), ImageFormat::Gif, 30, 20, 0},
         {"frames.gif", Gif(30, 20, 5), ImageFormat::Gif, 30, 20, 5 * 600},
@@ -291,6 +306,7 @@ TEST(ImageSize, ASizeThatCannotBeReadIsAReason)
         {"cut.jpg", jpegCut, "no frame header"},
         {"sos-first.jpg", sosFirst, "no frame header before the image data"},
         {"dnl.jpg", Jpeg(100, 0), "the header says 100 x 0"},
+        {"v5-negative.bmp", WindowsBmp(-128, 128, 124), "the header says -128 x 128"},
         {"gif.gif", gifHeaderOnly, "not a GIF file"},
         {"no-height.tif", tiffNoHeight, "no readable first directory"},
         {"back.pcx", Pcx(10, 0, 9, 5), "window ends before it starts"},
@@ -364,6 +380,87 @@ TEST(ImageSize, FourComponentJpegsAreRefusedForTheirColours)
             EXPECT_EQ(refusal, "CMYK JPEG: its colours would come out wrong (save it as RGB)");
         else
             EXPECT_EQ(refusal, "");
+    }
+}
+
+// The decoder trusts each chunk's length: one that runs past the end of the
+// file sends it reading, or allocating, for good. Such a file is refused,
+// its size read or not.
+TEST(ImageSize, PngChunksAreWalkedToIendBeforeDecoding)
+{
+    Bytes text;
+    Text(text, "Comment");
+    text.push_back(0);
+    Text(text, "made by hand");
+    Bytes textChunk, claims, tooLong, idat;
+    Chunk(textChunk, "tEXt", text);
+    Chunk(claims, "tEXt", text, 0x7fffffff);
+    Chunk(tooLong, "zTXt", text, 0x80000000u);
+    Chunk(idat, "IDAT", Bytes(40, 7));
+    Bytes withText = Png(16, 16, textChunk);
+    Bytes trailing = withText;
+    Text(trailing, "junk after IEND");
+    Bytes noEnd = Png(16, 16, idat);
+    noEnd.resize(noEnd.size() - 12); // whole chunks, but no IEND
+    Bytes cutInText = withText;
+    cutInText.resize(8 + 25 + 10);
+    Bytes cutInCrc = withText;
+    cutInCrc.resize(withText.size() - 12 - 2);
+    Bytes oddType = Png(16, 16, claims);
+    oddType[8 + 25 + 4] = 0x01;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* damage; // empty: none
+    } cases[] = {
+        {"text.png", withText, ""},
+        {"trailing.png", trailing, ""},
+        {"claims.png", Png(16, 16, claims),
+         "damaged PNG: the tEXt chunk at byte 33 claims 2147483647 bytes, past the end of the file (cut short?)"},
+        {"two-gigabytes.png", Png(16, 16, tooLong),
+         "damaged PNG: the zTXt chunk at byte 33 claims 2147483648 bytes (at most 2147483647)"},
+        {"no-end.png", noEnd, "damaged PNG: cut short at byte 85, before its IEND chunk"},
+        {"cut-in-text.png", cutInText, "damaged PNG: the tEXt chunk at byte 33 claims 20 bytes, past the end"},
+        {"cut-in-crc.png", cutInCrc, "damaged PNG: the tEXt chunk at byte 33 claims 20 bytes, past the end"},
+        {"odd-type.png", oddType, "damaged PNG: the 0x01455874 chunk at byte 33 claims 2147483647 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageSize size = ReadImageSize(c.name, ImageBytes(c.bytes));
+        EXPECT_EQ(size.problem, "");
+        EXPECT_EQ(size.width, 16u);
+        EXPECT_EQ(size.damage.substr(0, strlen(c.damage)), c.damage) << size.damage;
+        EXPECT_EQ(size.damage.empty(), !*c.damage) << size.damage;
+        EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+    }
+    // A size too large for the GL is the first reason.
+    EXPECT_NE(ImageRefusal(ReadImageSize("a.png", ImageBytes(Png(60000, 60000, claims))), kGlMax).find("too large"),
+              std::string::npos);
+}
+
+// The JPEG library takes 8-bit samples only; a 12-bit file would fail with
+// no more than "jpeg library error".
+TEST(ImageSize, JpegsOfOtherThanEightBitSamplesAreRefusedSayingSo)
+{
+    struct Case {
+        int precision;
+        const char* refusal;
+    } cases[] = {
+        {8, ""},
+        {12, "12-bit JPEG: only JPEGs of 8-bit samples are read (save it with 8 bits)"},
+        {16, "16-bit JPEG: only JPEGs of 8-bit samples are read (save it with 8 bits)"},
+    };
+    for (const Case& c : cases) {
+        for (unsigned marker : {0xC0u, 0xC1u, 0xC2u}) {
+            SCOPED_TRACE(std::to_string(c.precision) + " bits, marker " + std::to_string(marker));
+            Bytes jpeg = Jpeg(64, 48, 3, marker);
+            jpeg[jpeg.size() - 3 * 3 - 6] = uint8_t(c.precision);
+            ImageSize size = ReadImageSize("x.jpg", ImageBytes(jpeg));
+            ASSERT_EQ(size.problem, "");
+            EXPECT_EQ(size.width, 64u);
+            EXPECT_EQ(size.precision, c.precision);
+            EXPECT_EQ(ImageRefusal(size, kGlMax), c.refusal);
+        }
     }
 }
 

@@ -379,20 +379,21 @@ TEST_F(TextureTest, AFileTheDecoderGivesUpOnLeavesAFreshEmptyImage)
     }
     ASSERT_TRUE(damaged);
     WriteBytes(dir + "/damaged.png", png);
-    // Samples of 12 bits, which this JPEG decoder does not take.
+    // A first component sampled 0 times either way, which the JPEG decoder
+    // gives up on.
     std::vector<unsigned char> jpeg = ReadBytes(dir + "/tone.jpg");
     damaged = false;
-    for (size_t i = 2; i + 4 < jpeg.size() && !damaged; ++i) {
+    for (size_t i = 2; i + 11 < jpeg.size() && !damaged; ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 4] = 12;
+            jpeg[i + 11] = 0;
             damaged = true;
         }
     }
     ASSERT_TRUE(damaged);
-    WriteBytes(dir + "/twelve.jpg", jpeg);
+    WriteBytes(dir + "/unsampled.jpg", jpeg);
 
     SetImageFailureHook(RecordFailure);
-    for (const char* name : {"damaged.png", "twelve.jpg"}) {
+    for (const char* name : {"damaged.png", "unsampled.jpg"}) {
         SCOPED_TRACE(name);
         std::string path = dir + "/" + name;
         remove(kLogFileName);
@@ -404,7 +405,10 @@ TEST_F(TextureTest, AFileTheDecoderGivesUpOnLeavesAFreshEmptyImage)
         ASSERT_EQ(0u, log.find(loading)) << log;
         EXPECT_EQ(loading.size(), log.find("ERROR: ")) << log;
         EXPECT_EQ(log.size() - path.size() - 3, log.rfind(" " + path + "\r\n")) << log;
-        EXPECT_EQ(1u, reported.size());
+        ASSERT_EQ(1u, reported.size());
+        // The decoder's own words: it was reached.
+        EXPECT_EQ(reported[0].find(path + "|cannot read"), std::string::npos) << reported[0];
+        EXPECT_EQ(reported[0].find(path + "|damaged"), std::string::npos) << reported[0];
         EXPECT_EQ(1, TextureWidth(texture.textureName));
         ilBindImage(texture.imageName);
         EXPECT_EQ(1, ilGetInteger(IL_IMAGE_WIDTH)) << "the image is a fresh one";

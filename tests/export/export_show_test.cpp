@@ -692,6 +692,102 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
     }
 }
 
+// Before its temporary file exists the export has nothing to clean up, and
+// a load may never return: here cloud.png is a FIFO that nobody writes, so
+// opening it waits for good. A stop signal ends the export at once, with
+// its one line and 128 + the signal's number; one it was started with
+// ignored stays ignored.
+TEST_F(ExportShow, ASignalDuringALoadThatNeverEndsEndsTheExportAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> sent;  // in this order
+        bool ignoreInt;         // started with SIGINT ignored
+        bool existingFile;      // the target holds an older file
+        int acted;              // the signal that ends it
+    } cases[] = {
+        {"SIGINT", {SIGINT}, false, true, SIGINT},
+        {"SIGTERM", {SIGTERM}, false, false, SIGTERM},
+        {"SIGHUP", {SIGHUP}, false, true, SIGHUP},
+        {"SIGINT started ignored, then SIGTERM", {SIGINT, SIGTERM}, true, false, SIGTERM},
+    };
+    const std::string binary = DemoBinary();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("blocked");
+        Shell("mkdir " + ShellQuote(dir + "/data") + " && ln -s " + ShellQuote(SharedShowData()) + "/data/* " +
+              ShellQuote(dir + "/data/") + " && rm " + ShellQuote(dir + "/data/cloud.png") + " && mkfifo " +
+              ShellQuote(dir + "/data/cloud.png"));
+        if (c.existingFile)
+            WriteBytes(dir + "/out.mp4", {'o', 'l', 'd'});
+        std::string io = MakeTempDir("blocked-io");
+        std::string outPath = io + "/stdout", errPath = io + "/stderr";
+
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            if (chdir(dir.c_str()) != 0)
+                _exit(111);
+            int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(112);
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+                signal(s, SIG_DFL);
+            if (c.ignoreInt)
+                signal(SIGINT, SIG_IGN);
+            execl(binary.c_str(), "vorlix", "--export", "out.mp4", "--size", "320x180", "--fps", "2", "--to", "60",
+                  static_cast<char*>(nullptr));
+            _exit(113);
+        }
+        ASSERT_GT(pid, 0);
+
+        // Waits for the load of the FIFO to begin (the line before it opens).
+        bool loading = false;
+        for (int i = 0; i < 3000 && !loading && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+            std::string log = ReadText(dir + "/demo.log");
+            loading = log.find("RyDevILTexture: Loading->./data/cloud.png") != std::string::npos;
+            if (!loading)
+                usleep(100000);
+        }
+        EXPECT_TRUE(loading) << "waited 300 s for the line before cloud.png is opened\n" << ReadText(errPath);
+        for (int s : c.sent)
+            kill(pid, s);
+
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1200 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0)
+                usleep(100000);
+        }
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "still running 120 s after the signal: it was not acted on";
+            Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
+            continue;
+        }
+        std::string errors = ReadText(errPath);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.acted) << errors;
+        EXPECT_EQ(ReadText(outPath), "") << "no progress: no frame was made";
+
+        std::vector<std::string> expected = {"data", "demo.log"};
+        if (c.existingFile) {
+            expected.push_back("out.mp4");
+            EXPECT_EQ(ReadText(dir + "/out.mp4"), "old");
+        }
+        EXPECT_EQ(LeftBehind(dir), expected) << "no temporary file, nothing written";
+        const char* name = c.acted == SIGINT ? "SIGINT" : c.acted == SIGTERM ? "SIGTERM" : "SIGHUP";
+        std::string line = std::string("vorlix: export stopped by ") + name + " before the video was begun: out.mp4 " +
+                           (c.existingFile ? "is left as it was" : "was not written") + "\n";
+        EXPECT_EQ(errors, line) << "its one line, and nothing else";
+        Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
+    }
+}
+
 TEST_F(ExportShow, UnreadableImagesAreNamedOnceAndCountedAndTheExportGoesOn)
 {
     // The generated show, but for two images: one whose header claims

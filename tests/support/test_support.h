@@ -44,7 +44,8 @@ std::string ShellQuote(const std::string& text);
 
 // The generated show: made once per test process with the build tree's vorlix-data
 // into a folder of its own; returns that folder (it holds ./data), or an
-// empty string when the tool failed (its output then goes to stderr).
+// empty string when the tool failed (its output then goes to stderr). The
+// Windows build takes the folder VORLIX_SHOW_DATA names instead.
 const std::string& SharedShowData();
 
 // A fresh working directory whose ./data is the shared generated show.

@@ -63,10 +63,12 @@ std::string ShellQuote(const std::string& text)
     return "\"" + text + "\"";
 }
 
+// The data tool is not built for Windows: run.sh makes the show with the
+// Linux one and names its folder here.
 const std::string& SharedShowData()
 {
-    static const std::string none;
-    return none;
+    static const std::string folder = EnvOr("VORLIX_SHOW_DATA", "");
+    return folder;
 }
 
 std::string RunDirWithShowData(const std::string&)
@@ -74,9 +76,3 @@ std::string RunDirWithShowData(const std::string&)
     return "";
 }
 
-bool OpenTestContext(int, int)
-{
-    return false;
-}
-
-void CloseTestContext() {}

@@ -1,7 +1,8 @@
 // The Windows side of the platform layer and the path code above it, run
 // under Wine: full paths, the folder lookup that ignores letter case, file
-// removal with its error code and text, bounded formatting, and the log's
-// text-mode line ends.
+// removal with its error code and text, bounded formatting, the log's
+// text-mode line ends, and the system's own reason when a file cannot be
+// opened.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include "platform/platform.h"
 #include "core/log.h"
 #include "support/test_support.h"
+#include "timeline/sync_file.h"
 
 namespace {
 
@@ -169,4 +171,42 @@ TEST_F(InFreshDir, LogLinesEndInCarriageReturnAndLineFeed)
     Log("no line end");
     Log("%d\n", 80);
     EXPECT_EQ(ReadText("demo.log"), "FMOD: Using dummy\r\nno line end80\r\n");
+}
+
+// A timeline another program holds open without sharing: the reason given
+// is the system's for that (ERROR_SHARING_VIOLATION), never the text of
+// the C library's errno taken as a system code (EACCES, 13, reads as "The
+// data is invalid.").
+TEST_F(InFreshDir, ASyncFileThatCannotBeOpenedGivesTheSystemsOwnReason)
+{
+    WriteBytes("syncpoints.rys", EncodeSyncFile({}));
+    // No sharing: every other open fails while this handle lives.
+    HANDLE held =
+        CreateFileA("syncpoints.rys", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* name;
+        unsigned code;
+    } cases[] = {
+        {"syncpoints.rys", ERROR_SHARING_VIOLATION},
+        {"missing.rys", ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncPoint points[4];
+        uint32_t count = 7;
+        EXPECT_EQ(ReadSyncFile(c.name, points, &count), SyncFileStatus::Missing);
+        EXPECT_EQ(count, 0u);
+        char reason[512], expected[512];
+        PlatformFailureReason(reason, sizeof reason);
+        PlatformErrorText(c.code, expected, sizeof expected);
+        ASSERT_STRNE(expected, "");
+        // One line: the recorded reason has its line end made a blank.
+        std::string wanted(expected);
+        for (char& ch : wanted)
+            if (ch == '\r' || ch == '\n')
+                ch = ' ';
+        EXPECT_EQ(std::string(reason), wanted);
+    }
+    CloseHandle(held);
 }

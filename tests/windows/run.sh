@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tests the Windows build under Wine on a virtual screen:
-#  1. the engine's GL-free tests (CTest, through Wine);
+#  1. the engine's tests (CTest, through Wine), GL-free ones and the image
+#     files on WGL, with the show's data made by the Linux vorlix-data;
 #  2. the real vorlix.exe in a folder with generated data and a short
 #     timeline: it plays to "finish" by itself and exits 0, an F1 capture is a
 #     real 1920 x 1080 picture, and its demo.log holds the same lines as the
@@ -47,18 +48,20 @@ fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
 # The first start makes the Wine prefix (about ten seconds).
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
-# --- 1. the engine's GL-free tests -------------------------------------------
-if ctest --test-dir "$win_build" --output-on-failure --no-tests=error -L nogl; then
+show="$tmp/show"
+mkdir -p "$show"
+"$linux_build/vorlix-data" make "$show/data" >"$tmp/data.log" 2>&1 \
+  || { cat "$tmp/data.log"; fail "data made"; exit 1; }
+
+# --- 1. the engine's tests ---------------------------------------------------
+# The tests that need the show's data find it here (Wine's drive Z: is /).
+if VORLIX_SHOW_DATA="Z:$show" ctest --test-dir "$win_build" --output-on-failure --no-tests=error; then
   pass "engine tests under Wine"
 else
   fail "engine tests under Wine"
 fi
 
 # --- 2. the show to its end ----------------------------------------------------
-show="$tmp/show"
-mkdir -p "$show"
-"$linux_build/vorlix-data" make "$show/data" >"$tmp/data.log" 2>&1 \
-  || { cat "$tmp/data.log"; fail "data made"; exit 1; }
 # Eight scenes in ten seconds; scene 02 (which opens without a white flash)
 # holds the middle, where F1 is held.
 cat >"$tmp/short.timeline" <<'TIMELINE'

@@ -1,10 +1,11 @@
-# The Windows build's tests: the engine's GL-free tests that need no child
-# process, built from the shared sources, plus the Windows platform layer's
-# own. CTest runs them through CMAKE_CROSSCOMPILING_EMULATOR (Wine). The
+# The Windows build's tests: the engine's tests that need no child process,
+# built from the shared sources (GL-free ones, and the image files on WGL),
+# plus the Windows platform layer's own. CTest runs them through CMAKE_CROSSCOMPILING_EMULATOR (Wine). The
 # real program is tested from outside by tests/windows/run.sh.
 set(_tests ${CMAKE_CURRENT_LIST_DIR}/..)
 
-add_library(vorlix_testsupport STATIC ${_tests}/support/test_support_win32.cpp ${_tests}/support/test_files.cpp)
+add_library(vorlix_testsupport STATIC ${_tests}/support/test_support_win32.cpp ${_tests}/support/test_files.cpp
+  ${_tests}/support/test_context.cpp)
 target_include_directories(vorlix_testsupport PUBLIC ${_tests})
 target_link_libraries(vorlix_testsupport PUBLIC vorlix_engine GTest::gtest)
 target_compile_definitions(vorlix_testsupport PRIVATE
@@ -18,10 +19,11 @@ target_link_libraries(vorlix_oggfixture PUBLIC PkgConfig::VORBIS vorlix_warnings
 target_include_directories(vorlix_oggfixture PUBLIC ${_tests}/audio ${PROJECT_SOURCE_DIR})
 target_compile_options(vorlix_oggfixture PRIVATE -include ${CMAKE_CURRENT_LIST_DIR}/posix_compat.h)
 
-# vorlix_win_test(NAME SOURCES a.cpp [LIBS x] [EXCLUDE Suite.Test:...])
-#   EXCLUDE leaves out the cases that end a child process (no fork here).
+# vorlix_win_test(NAME SOURCES a.cpp [GL] [LIBS x] [EXCLUDE Suite.Test:...])
+#   EXCLUDE leaves out the cases that end a child process (no fork here);
+#   GL marks a test that makes a GL context (run.sh runs them on Xvfb).
 function(vorlix_win_test name)
-  cmake_parse_arguments(T "" "EXCLUDE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GL" "EXCLUDE" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vorlix_testsupport vorlix_engine GTest::gtest GTest::gtest_main ${T_LIBS})
   set(wd ${CMAKE_CURRENT_BINARY_DIR}/wd/${name})
@@ -31,7 +33,11 @@ function(vorlix_win_test name)
     set(args --gtest_filter=-${T_EXCLUDE})
   endif()
   add_test(NAME ${name} COMMAND ${name} ${args} WORKING_DIRECTORY ${wd})
-  set_tests_properties(${name} PROPERTIES LABELS nogl TIMEOUT 300)
+  if(T_GL)
+    set_tests_properties(${name} PROPERTIES LABELS gl TIMEOUT 900)
+  else()
+    set_tests_properties(${name} PROPERTIES LABELS nogl TIMEOUT 300)
+  endif()
 endfunction()
 
 vorlix_win_test(platform_win32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/platform_win32_test.cpp)
@@ -46,3 +52,8 @@ vorlix_win_test(audio_mixer_test SOURCES ${_tests}/audio/mixer_test.cpp LIBS vor
 vorlix_win_test(check3ds_test SOURCES ${_tests}/check3ds/check3ds_test.cpp ${PROJECT_SOURCE_DIR}/tools/fixture3ds.cpp
   LIBS lib3ds::lib3ds
   EXCLUDE Check3ds.DamagedCopiesAreRefusedOrLoadWithoutCrashing:Check3ds.ManySmoothedFacesAroundOnePointAreAcceptedAndCutCopiesRefused)
+# Images through the Windows build's DevIL (1.8.0); needs VORLIX_SHOW_DATA.
+vorlix_win_test(assets_image_files GL SOURCES ${_tests}/assets/image_files_test.cpp)
+target_include_directories(assets_image_files PRIVATE ${_tests}/assets)
+vorlix_win_test(assets_bmp_v4v5 SOURCES ${_tests}/assets/bmp_v4v5_test.cpp)
+target_include_directories(assets_bmp_v4v5 PRIVATE ${_tests}/assets)
