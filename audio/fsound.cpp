@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -138,6 +139,10 @@ struct Layer {
     // the old state fires. The audio thread never takes it.
     std::mutex reportLock;
     uint64_t heardSoFar = 0; // reporter only: never goes back
+    // Wakes the reporter when a report is queued; the audio thread only
+    // signals it, never takes the lock.
+    std::mutex wakeLock;
+    std::condition_variable wake;
 };
 
 // Never destroyed: the output's thread may still call back while the process
@@ -207,6 +212,8 @@ void RenderChannel(Channel& channel, int c, FSOUND_STREAM* stream, float gain, i
             uint64_t frames = std::min<uint64_t>((into * uint64_t(n) + span - 1) / span, uint64_t(n));
             layer.reports.Push(SyncReport{device + frames, stream, epoch, names[i], serial + uint64_t(i)});
         }
+        if (due > 0)
+            layer.wake.notify_one();
     }
 }
 
@@ -323,7 +330,8 @@ void Reporter()
             double wait = next > heard ? double(next - heard) / double(layer.rate) : 0.0;
             nap = std::clamp(wait, 0.0005, kReporterNap);
         }
-        std::this_thread::sleep_for(std::chrono::duration<double>(nap));
+        std::unique_lock<std::mutex> hold(layer.wakeLock);
+        layer.wake.wait_for(hold, std::chrono::duration<double>(nap));
     }
 }
 
@@ -407,6 +415,7 @@ void StopReporter()
 {
     if (!layer.reporting.exchange(false))
         return;
+    layer.wake.notify_one();
     if (layer.reporter.joinable())
         layer.reporter.join();
 }

@@ -1,0 +1,134 @@
+// What a listener hears: the built program and the audio layer played
+// through a private PulseAudio server (tests/support/pulse_session.sh) whose
+// null sink's monitor is recorded, then compared with the music.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const int kSkipped = 77; // pulse_session.sh: no server installed
+
+std::string Session()
+{
+    return "exec bash " + ShellQuote(SourceDir() + "/tests/support/pulse_session.sh") + " ";
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The number after "key" on its line of the tool's output, or -1.
+double Figure(const std::string& text, const std::string& key, int index = 0)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first != key)
+            continue;
+        double value = -1.0;
+        for (int i = 0; i <= index; ++i)
+            words >> value;
+        return value;
+    }
+    return -1.0;
+}
+
+} // namespace
+
+// Fullscreen at 1920 x 1080 from 30 s, two CPU-bound processes beside it:
+// the recording holds the music from where it started, block by block,
+// with no silent gap of 1 ms or more where the music has sound.
+TEST(Sound, LivePlayOnABusyMachineIsHeardWholeAndInOrder)
+{
+    std::string dir = RunDirWithShowData("sound-busy");
+    ASSERT_FALSE(dir.empty());
+    std::string seen;
+    ChildResult run = RunCommand(dir,
+                                 Session() + "bash " + ShellQuote(SourceDir() + "/tests/sound/drive_sound.sh") + " " +
+                                     ShellQuote(DemoBinary()) + " 16 --from 30",
+                                 1500.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    ASSERT_TRUE(Has(seen, "playing")) << seen << ReadText(dir + "/demo.log");
+    ASSERT_TRUE(Has(seen, "recorded")) << seen;
+    EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+    std::string err = ReadText(dir + "/err.txt");
+    EXPECT_FALSE(Has(err, "silently")) << "the server was there: " << err;
+    EXPECT_TRUE(Has(ReadText(dir + "/demo.log"), "FMOD: Using pulseaudio"));
+
+    std::string figures;
+    ChildResult compare = RunCommand(dir,
+                                     ShellQuote(BinaryDir() + "/tests/sound/sound_compare") + " rec.raw data/melva.ogg 30",
+                                     300.0, &figures);
+    ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
+    EXPECT_GE(Figure(figures, "compared"), 15.0) << figures;
+    EXPECT_EQ(Figure(figures, "gaps"), 0.0) << figures;
+    // Float samples pass the server untouched at full volume: every block
+    // of 1024 frames is within 0.001 of the music's.
+    EXPECT_EQ(Figure(figures, "mismatched"), 0.0) << figures;
+}
+
+// Sync points report when their clicks are heard, not when they are mixed
+// 80 ms ahead: the median within 10 ms and the largest within 25 ms.
+TEST(Sound, SyncPointsReportWhenTheirClicksAreHeard)
+{
+    std::string dir = MakeTempDir("sound-clicks");
+    std::string seen;
+    ChildResult run =
+        RunCommand(dir, Session() + ShellQuote(BinaryDir() + "/tests/sound/heard_sync_probe") + " pulse --check",
+                   300.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    EXPECT_TRUE(run.exited && run.exitCode == 0) << seen;
+    EXPECT_TRUE(Has(seen, "output: pulseaudio")) << seen;
+}
+
+// Without any sound server or card the show plays silently: ALSA says
+// nothing on the terminal, a run with options says once why there is no
+// sound, and a plain run says nothing at all.
+TEST(Sound, WithoutAnyOutputTheTerminalHearsOneLineOrNothing)
+{
+    std::string dir = RunDirWithShowData("sound-none");
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        const char* what;
+        const char* options;
+        bool saysSilent;
+    } cases[] = {
+        {"plain run", "", false},
+        {"with options", "--from 140", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCommand(dir, "rm -f demo.log", 10.0, nullptr);
+        // No server to reach: a runtime folder of its own, nothing named,
+        // and none started on demand.
+        std::string script =
+            "export XDG_RUNTIME_DIR=$(mktemp -d); unset SDL_AUDIODRIVER PULSE_SERVER; "
+            "echo 'autospawn = no' > client.conf; export PULSE_CLIENTCONFIG=$PWD/client.conf; " +
+            ShellQuote(DemoBinary()) + " " + c.options +
+            " > out.txt 2> err.txt & p=$!; "
+            "for i in $(seq 1 3000); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; "
+            "kill -0 $p 2>/dev/null || break; sleep 0.2; done; "
+            "grep -q 'FMOD: Unpausing' demo.log || echo 'timeout 600s waiting for FMOD: Unpausing'; "
+            "xdotool key Escape; wait $p; echo exit $?";
+        std::string seen;
+        RunCommand(dir, script, 900.0, &seen);
+        EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+        EXPECT_TRUE(Has(ReadText(dir + "/demo.log"), "FMOD: Using dummy"));
+        std::string err = ReadText(dir + "/err.txt");
+        EXPECT_FALSE(Has(err, "ALSA")) << err;
+        if (c.saysSilent)
+            EXPECT_EQ(err, "vorlix: no sound output found; the music plays silently in real time\n");
+        else
+            EXPECT_EQ(err, "");
+    }
+}
