@@ -335,6 +335,31 @@ void Reporter()
     }
 }
 
+// What the device holds ahead of a block when it asks for it. SDL's
+// PulseAudio output asks once it has written the last block whole; the
+// server, asked for a buffer of one period, then holds about two thirds of
+// it, having requested the rest (measured with a click track on a null
+// sink: 70 ms of a 107 ms period, 58 ms of an 80 ms one). Its ALSA output
+// keeps two periods on the card and asks when one is free. The silent
+// output holds nothing.
+int64_t EstimatedLatency(const std::string& driver, int period)
+{
+    if (driver == "dummy")
+        return 0;
+    if (driver == "pulseaudio")
+        return int64_t(period) * 2 / 3;
+    return period;
+}
+
+// The SDL period that makes the device hold `buffer` frames ahead of the
+// listener when it asks for more.
+int PeriodFor(const char* driver, int buffer)
+{
+    if (!strcmp(driver, "pulseaudio"))
+        return buffer * 3 / 2;
+    return buffer;
+}
+
 // ALSA with no card prints its complaints on the terminal as it fails, and
 // so does sndio, which on Linux falls back to ALSA's devices; where the
 // kernel lists no card neither is tried.
@@ -371,38 +396,23 @@ bool OpenDevice(const char* driver, int mixrate, int period)
     return true;
 }
 
-// The system's output with the buffer asked for: the driver the user named,
-// or the first of SDL's that opens.
+// The system's output holding `period` frames ahead of the listener: the
+// driver the user named, or the first of SDL's that opens.
 bool OpenSystemDevice(int mixrate, int period)
 {
     const char* named = SDL_getenv("SDL_AUDIODRIVER");
     if (named && *named)
-        return OpenDevice(nullptr, mixrate, strcmp(named, "dummy") ? period : kPeriodFrames);
+        return OpenDevice(nullptr, mixrate, strcmp(named, "dummy") ? PeriodFor(named, period) : kPeriodFrames);
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const char* driver = SDL_GetAudioDriver(i);
         if (!strcmp(driver, "dummy") || !strcmp(driver, "disk"))
             continue;
         if ((!strcmp(driver, "alsa") || !strcmp(driver, "sndio")) && !AlsaHasCard())
             continue;
-        if (OpenDevice(driver, mixrate, period))
+        if (OpenDevice(driver, mixrate, PeriodFor(driver, period)))
             return true;
     }
     return false;
-}
-
-// What the device holds ahead of a block when it asks for it. SDL's
-// PulseAudio output asks once it has written the last block whole, and the
-// server, which was asked for a buffer of one period, then holds about three
-// quarters of it: it requests more in quarters (measured with a click track
-// on a null sink: 58 ms of 80). Its ALSA output keeps two periods on the
-// card and asks when one is free. The silent output holds nothing.
-int64_t EstimatedLatency(const std::string& driver, int period)
-{
-    if (driver == "dummy")
-        return 0;
-    if (driver == "pulseaudio")
-        return int64_t(period) * 3 / 4;
-    return period;
 }
 
 void StartReporter()
