@@ -3,6 +3,7 @@
 // null sink's monitor is recorded, then compared with the music.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ TEST(Sound, LivePlayOnABusyMachineIsHeardWholeAndInOrder)
                                      ShellQuote(BinaryDir() + "/tests/sound/sound_compare") + " rec.raw data/melva.ogg 30",
                                      300.0, &figures);
     ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
+    printf("%s", figures.c_str()); // for the record, pass or fail
     EXPECT_GE(Figure(figures, "compared"), 15.0) << figures;
     EXPECT_EQ(Figure(figures, "gaps"), 0.0) << figures;
     // Float samples pass the server untouched at full volume: every block
@@ -89,6 +91,7 @@ TEST(Sound, SyncPointsReportWhenTheirClicksAreHeard)
         GTEST_SKIP() << seen;
     EXPECT_TRUE(run.exited && run.exitCode == 0) << seen;
     EXPECT_TRUE(Has(seen, "output: pulseaudio")) << seen;
+    printf("%s", seen.substr(0, seen.find("  click")).c_str());
 }
 
 // Without any sound server or card the show plays silently: ALSA says
