@@ -105,9 +105,12 @@ TEST(Sound, WithoutAnyOutputTheTerminalHearsOneLineOrNothing)
         const char* what;
         const char* options;
         bool saysSilent;
+        const char* title; // part of the window's title, when looked at
     } cases[] = {
-        {"plain run", "", false},
-        {"with options", "--from 140", true},
+        {"plain run", "", false, nullptr},
+        {"with options", "--from 140", true, nullptr},
+        // The viewer's title shows an audio offset while it is not 0.
+        {"with an audio offset", "--window 960x540 --from 100 --audio-offset 120", true, "  audio offset +120 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,17 +124,27 @@ TEST(Sound, WithoutAnyOutputTheTerminalHearsOneLineOrNothing)
             " > out.txt 2> err.txt & p=$!; "
             "for i in $(seq 1 3000); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; "
             "kill -0 $p 2>/dev/null || break; sleep 0.2; done; "
-            "grep -q 'FMOD: Unpausing' demo.log || echo 'timeout 600s waiting for FMOD: Unpausing'; "
-            "xdotool key Escape; wait $p; echo exit $?";
+            "grep -q 'FMOD: Unpausing' demo.log || echo 'timeout 600s waiting for FMOD: Unpausing'; " +
+            std::string(c.title ? "for i in $(seq 1 600); do t=$(xdotool search --name '^vorlix' getwindowname 2>/dev/null | "
+                                  "head -1); case \"$t\" in *'audio offset'*) break;; esac; sleep 0.2; done; "
+                                  "echo \"title $t\"; "
+                                  // No window manager gives a window focus: a click does.
+                                  "w=$(xdotool search --name '^vorlix' | head -1); "
+                                  "xdotool mousemove --window \"$w\" 20 20 click 1; "
+                                : "") +
+            "xdotool key Escape; for i in $(seq 1 300); do kill -0 $p 2>/dev/null || break; sleep 0.2; done; "
+            "if kill -0 $p 2>/dev/null; then echo 'timeout 60s waiting for the show to end after Escape'; kill $p; fi; "
+            "wait $p; echo exit $?";
         std::string seen;
         RunCommand(dir, script, 900.0, &seen);
         EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+        if (c.title) {
+            EXPECT_TRUE(Has(seen, c.title)) << seen;
+        }
         EXPECT_TRUE(Has(ReadText(dir + "/demo.log"), "FMOD: Using dummy"));
         std::string err = ReadText(dir + "/err.txt");
         EXPECT_FALSE(Has(err, "ALSA")) << err;
-        if (c.saysSilent)
-            EXPECT_EQ(err, "vorlix: no sound output found; the music plays silently in real time\n");
-        else
-            EXPECT_EQ(err, "");
+        const char* wanted = c.saysSilent ? "vorlix: no sound output found; the music plays silently in real time\n" : "";
+        EXPECT_EQ(err, wanted);
     }
 }
