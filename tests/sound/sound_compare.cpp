@@ -12,10 +12,19 @@
 //   mismatched K E     blocks differing by more than 0.001, largest difference
 //   gap T L            each gap (the first 20): seconds into the music, ms
 // Exit 0 when it could align at all.
+//
+//   sound_compare --segments REC.raw MUSIC.ogg FROM_SECONDS HINT_SECONDS
+//
+// For a recording with a break in it (a pause, then play elsewhere): the
+// stretches of sound separated by 0.3 s or more of silence, the first
+// looked for in the music near FROM_SECONDS, the second near HINT_SECONDS.
+// Prints "segment K START END WORST": music seconds where the stretch
+// begins and ends, and its largest difference from the music.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "audio/stream_mixer.h"
@@ -50,20 +59,13 @@ bool Silent(const std::vector<float>& s, size_t frame)
 
 } // namespace
 
-int main(int argc, char** argv)
+std::vector<float> Decode(const char* path, double from)
 {
-    if (argc != 4) {
-        fprintf(stderr, "usage: sound_compare REC.raw MUSIC.ogg FROM_SECONDS\n");
-        return 2;
-    }
-    std::vector<float> rec = ReadRaw(argv[1]);
-    StreamMixer mixer(kRate);
-    if (mixer.Open(argv[2]) != OggDecoder::OpenResult::Ok) {
-        fprintf(stderr, "cannot open %s\n", argv[2]);
-        return 1;
-    }
-    mixer.SeekFrame(uint64_t(atof(argv[3]) * mixer.SampleRate()));
     std::vector<float> music, block(2 * kBlock);
+    StreamMixer mixer(kRate);
+    if (mixer.Open(path) != OggDecoder::OpenResult::Ok)
+        return music;
+    mixer.SeekFrame(uint64_t(from * mixer.SampleRate()));
     for (;;) {
         int got = mixer.Pull(block.data(), kBlock, nullptr, nullptr);
         if (got <= 0)
@@ -72,6 +74,80 @@ int main(int argc, char** argv)
     }
     for (float& v : music)
         v = std::clamp(v, -1.0f, 1.0f); // as the output clamps
+    return music;
+}
+
+int Segments(const char* recPath, const char* musicPath, double from, double hint)
+{
+    std::vector<float> rec = ReadRaw(recPath);
+    std::vector<float> music = Decode(musicPath, 0.0);
+    const size_t recFrames = rec.size() / 2, musicFrames = music.size() / 2;
+    const size_t breakFrames = size_t(0.3 * kRate);
+    std::vector<std::pair<size_t, size_t>> stretches; // [start, end) in the recording
+    size_t f = 0;
+    while (f < recFrames) {
+        while (f < recFrames && Silent(rec, f))
+            ++f;
+        if (f >= recFrames)
+            break;
+        size_t start = f, quiet = 0, end = f;
+        for (; f < recFrames && quiet < breakFrames; ++f) {
+            if (Silent(rec, f)) {
+                ++quiet;
+            } else {
+                quiet = 0;
+                end = f + 1;
+            }
+        }
+        stretches.push_back({start, end});
+    }
+    const double hints[2] = {from, hint};
+    for (size_t k = 0; k < stretches.size() && k < 2; ++k) {
+        const size_t start = stretches[k].first, length = stretches[k].second - stretches[k].first;
+        const size_t window = std::min<size_t>(2048, length);
+        long centre = long(hints[k] * kRate), best = -1;
+        double bestError = 1e30;
+        for (long m = std::max(0L, centre - 2 * kRate); m <= centre + 2 * kRate; ++m) {
+            if (size_t(m) + window > musicFrames)
+                break;
+            double error = 0.0;
+            for (size_t i = 0; i < window && error < bestError; ++i)
+                for (int c = 0; c < 2; ++c) {
+                    double d = rec[2 * (start + i) + size_t(c)] - music[2 * (size_t(m) + i) + size_t(c)];
+                    error += d * d;
+                }
+            if (error < bestError) {
+                bestError = error;
+                best = m;
+            }
+        }
+        if (best < 0)
+            return 1;
+        float worst = 0.0f;
+        for (size_t i = 0; i < length && size_t(best) + i < musicFrames; ++i)
+            for (int c = 0; c < 2; ++c)
+                worst = std::max(worst, std::fabs(rec[2 * (start + i) + size_t(c)] -
+                                                  music[2 * (size_t(best) + i) + size_t(c)]));
+        printf("segment %zu %.3f %.3f %.6f\n", k + 1, double(best) / kRate, double(size_t(best) + length) / kRate,
+               double(worst));
+    }
+    return stretches.empty() ? 1 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 6 && !strcmp(argv[1], "--segments"))
+        return Segments(argv[2], argv[3], atof(argv[4]), atof(argv[5]));
+    if (argc != 4) {
+        fprintf(stderr, "usage: sound_compare REC.raw MUSIC.ogg FROM_SECONDS\n");
+        return 2;
+    }
+    std::vector<float> rec = ReadRaw(argv[1]);
+    std::vector<float> music = Decode(argv[2], atof(argv[3]));
+    if (music.empty()) {
+        fprintf(stderr, "cannot decode %s\n", argv[2]);
+        return 1;
+    }
     const size_t recFrames = rec.size() / 2, musicFrames = music.size() / 2;
 
     // The first sound in each, then the offset near it that fits best.

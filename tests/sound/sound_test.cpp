@@ -78,6 +78,74 @@ TEST(Sound, LivePlayOnABusyMachineIsHeardWholeAndInOrder)
     EXPECT_EQ(Figure(figures, "mismatched"), 0.0) << figures;
 }
 
+// The show time a title line gives ("paused vorlix  34.1 s  scene ..."), or -1.
+double TitleTime(const std::string& seen, const std::string& prefix)
+{
+    std::istringstream in(seen);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            std::istringstream words(line.substr(prefix.size()));
+            std::string name;
+            double at = -1.0;
+            words >> name >> at;
+            return at;
+        }
+    return -1.0;
+}
+
+// "segment K START END WORST" of sound_compare --segments, or nothing.
+std::vector<double> Segment(const std::string& figures, int k)
+{
+    std::istringstream in(figures);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        int index = 0;
+        double start, end, worst;
+        if (words >> key >> index >> start >> end >> worst && key == "segment" && index == k)
+            return {start, end, worst};
+    }
+    return {};
+}
+
+// A pause and a seek in the viewer are heard where its title says: the
+// sound stops at the time the title stands at (give or take its 0.1 s
+// rounding and the output's buffer) and comes back at the time it moved
+// to, each stretch exactly the music's.
+TEST(Sound, PauseAndSeekInTheViewerAreHeardWhereTheTitleSays)
+{
+    std::string dir = RunDirWithShowData("sound-viewer");
+    ASSERT_FALSE(dir.empty());
+    std::string seen;
+    ChildResult run = RunCommand(dir,
+                                 Session() + "bash " + ShellQuote(SourceDir() + "/tests/sound/drive_viewer_sound.sh") +
+                                     " " + ShellQuote(DemoBinary()),
+                                 1500.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    const double paused = TitleTime(seen, "paused "), moved = TitleTime(seen, "moved ");
+    ASSERT_GT(paused, 30.0) << seen;
+    ASSERT_GT(moved, paused) << seen;
+    EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+
+    std::string figures;
+    ChildResult compare = RunCommand(dir,
+                                     ShellQuote(BinaryDir() + "/tests/sound/sound_compare") +
+                                         " --segments rec.raw data/melva.ogg 30 " + std::to_string(moved),
+                                     300.0, &figures);
+    ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
+    printf("%s%s", seen.c_str(), figures.c_str());
+    std::vector<double> before = Segment(figures, 1), after = Segment(figures, 2);
+    ASSERT_EQ(before.size(), 3u) << figures;
+    ASSERT_EQ(after.size(), 3u) << "no sound after the resume: " << figures;
+    EXPECT_NEAR(before[0], 30.0, 0.005) << figures;
+    EXPECT_GE(before[1], paused - 0.15) << figures;
+    EXPECT_LE(before[1], paused + 0.3) << "the pause is heard late: " << figures;
+    EXPECT_NEAR(after[0], moved, 0.1) << figures;
+    EXPECT_LT(before[2], 1e-3) << figures;
+    EXPECT_LT(after[2], 1e-3) << figures;
+}
+
 // Sync points report when their clicks are heard, not when they are mixed
 // 80 ms ahead: the median within 10 ms and the largest within 25 ms.
 TEST(Sound, SyncPointsReportWhenTheirClicksAreHeard)
