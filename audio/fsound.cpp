@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -11,6 +13,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "audio/heard_clock.h"
+#include "audio/spsc_ring.h"
 #include "audio/stream_mixer.h"
 #include "platform/platform.h"
 
@@ -26,19 +30,36 @@ struct FSOUND_STREAM {
     std::string path;
     FSOUND_STREAMCALLBACK callback = nullptr;
     void* userdata = nullptr;
+    // The heard position; written by SetTime and the reporter.
     std::atomic<uint64_t> position{0};
     int channel = -1;
+    // Bumped by every seek: reports rendered before it are not heard as the
+    // new position's and are dropped. Changed under the report lock.
+    std::atomic<uint32_t> epoch{0};
+    // Paused: reports wait (under the report lock) until play goes on.
+    std::atomic<bool> holdReports{false};
+    // Names handed out by the mixer whose reports are done (fired or dropped).
+    std::atomic<uint64_t> reported{0};
 };
 
 namespace {
 
 const int kMaxChannels = 32;
-// Frames per device period: small, so that sync timing and levels are fine-grained.
-const int kPeriodFrames = 512;
+// The layer's own step: sync timing and levels are this fine-grained,
+// whatever the device's buffering.
+const int kStepFrames = 512;
+// The silent output needs no buffer: it keeps the step as its period.
+const int kPeriodFrames = kStepFrames;
 // At most this many periods are handed to the paced fallback in one callback
 // after a stall, so that a long stall does not rush the music through.
 const int kMaxCatchUpPeriods = 8;
 const int kMaxSyncsPerBlock = 256;
+// Reports on their way to the listener: a second of steps on every channel,
+// and far more sync points than a timeline holds.
+const size_t kStepQueue = 4096;
+const size_t kReportQueue = 16384;
+// The reporter looks at least this often, in seconds.
+const double kReporterNap = 0.010;
 
 struct Channel {
     std::atomic<FSOUND_STREAM*> stream{nullptr};
@@ -48,9 +69,29 @@ struct Channel {
     std::atomic<int> pan{FSOUND_STEREOPAN};
     // Paced output: the clock's frame when play was asked for.
     std::atomic<uint64_t> playClock{0};
-    // Audio thread only: device frame at which the stream starts to be heard.
-    uint64_t startDevice = 0;
+    // Audio thread only: the stream has had its first block.
     bool started = false;
+};
+
+// What one step of one channel put on its way to the listener.
+struct StepReport {
+    uint64_t device; // device frame of its first frame
+    int frames;
+    int channel;
+    FSOUND_STREAM* stream; // null once the stream is closed
+    uint32_t epoch;
+    uint64_t streamStart; // stream positions at its ends
+    uint64_t streamEnd;
+    float left, right;
+};
+
+// A sync point whose sample is on its way to the listener.
+struct SyncReport {
+    uint64_t heardAt; // device frames played once its sample is heard
+    FSOUND_STREAM* stream; // null once the stream is closed
+    uint32_t epoch;
+    const char* name;
+    uint64_t serial; // its number among the names the mixer handed out
 };
 
 struct Layer {
@@ -60,11 +101,13 @@ struct Layer {
     int mixer = 0;
     int output = -1;
     int bufferMs = 80;
+    int outputDelayMs = 0;
     float panSeparation = 1.0f;
     std::atomic<int> masterVolume{255};
 
     bool initialised = false;
     SDL_AudioDeviceID device = 0;
+    int64_t latencyFrames = 0; // the device's estimated buffering
     std::string driverName;
     int rate = 0;
     int period = 0;
@@ -83,6 +126,23 @@ struct Layer {
     std::chrono::steady_clock::time_point clockStart; // set before the device starts
     std::vector<float> mix;
     std::vector<float> block;
+
+    // From the audio thread to the reporter, which fires sync points and
+    // sets levels and positions as the listener hears them.
+    HeardClock heard;
+    SpscRing<StepReport> steps{kStepQueue};
+    SpscRing<SyncReport> reports{kReportQueue};
+    std::thread reporter;
+    std::atomic<bool> reporting{false};
+    // Held by the reporter while it delivers, and by the main thread while
+    // it pauses, seeks or closes a stream: after those return, no report of
+    // the old state fires. The audio thread never takes it.
+    std::mutex reportLock;
+    uint64_t heardSoFar = 0; // reporter only: never goes back
+    // Wakes the reporter when a report is queued; the audio thread only
+    // signals it, never takes the lock.
+    std::mutex wakeLock;
+    std::condition_variable wake;
 };
 
 // Never destroyed: the output's thread may still call back while the process
@@ -98,11 +158,63 @@ void FireSyncs(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback, void* user
         callback(stream, const_cast<char*>(names[i]), 0, userdata);
 }
 
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - layer.clockStart).count();
+}
+
 // Frames the paced output has played by now.
 uint64_t ClockFrames()
 {
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - layer.clockStart).count();
-    return uint64_t(std::max(0.0, seconds) * layer.rate);
+    return uint64_t(std::max(0.0, SteadySeconds()) * layer.rate);
+}
+
+// Renders frames [from, to) of the block for one channel's stream in steps,
+// queueing each step and the sync points whose samples it carries.
+void RenderChannel(Channel& channel, int c, FSOUND_STREAM* stream, float gain, int from, int to, float* mix)
+{
+    StreamMixer& mixer = stream->mixer;
+    mixer.SetGain(gain);
+    int pan = channel.pan.load(std::memory_order_relaxed);
+    float leftGain = 1.0f, rightGain = 1.0f;
+    if (pan >= 0) {
+        float p = float(std::clamp(pan, 0, 255)) / 255.0f;
+        leftGain = std::min(1.0f, 2.0f * (1.0f - p));
+        rightGain = std::min(1.0f, 2.0f * p);
+    }
+    const uint32_t epoch = stream->epoch.load(std::memory_order_relaxed);
+    float* block = layer.block.data();
+    const char* names[kMaxSyncsPerBlock];
+    uint32_t offsets[kMaxSyncsPerBlock];
+    for (int at = from; at < to; at += kStepFrames) {
+        const int n = std::min(kStepFrames, to - at);
+        const uint64_t device = layer.handed + uint64_t(at);
+        const uint64_t streamStart = mixer.StreamPositionAt(mixer.RenderedFrames());
+        int music = mixer.Render(block, n, layer.aheadFrames);
+        const uint64_t streamEnd = mixer.StreamPositionAt(mixer.RenderedFrames());
+        for (int i = 0; i < 2 * n; i += 2) {
+            mix[2 * at + i] += block[i] * leftGain;
+            mix[2 * at + i + 1] += block[i + 1] * rightGain;
+        }
+        StepReport step{device, n, c, stream, epoch, streamStart, streamEnd,
+                        music > 0 ? mixer.PeakLeft() * leftGain : 0.0f,
+                        music > 0 ? mixer.PeakRight() * rightGain : 0.0f};
+        layer.steps.Push(step); // full: the levels of this step are skipped
+        // Only as many points as the queue takes; the rest wait for the next step.
+        int room = int(std::min<size_t>(layer.reports.Free(), kMaxSyncsPerBlock));
+        uint64_t serial = mixer.HandedOut();
+        int due = mixer.TakeDueSyncs(streamEnd, names, room, offsets);
+        for (int i = 0; i < due; ++i) {
+            // Heard once the device has played the step up to and with its sample.
+            uint64_t span = std::max<uint64_t>(streamEnd - streamStart, 1);
+            uint64_t sample = uint64_t(offsets[i]) + 1;
+            uint64_t into = sample > streamStart ? sample - streamStart : 0;
+            uint64_t frames = std::min<uint64_t>((into * uint64_t(n) + span - 1) / span, uint64_t(n));
+            layer.reports.Push(SyncReport{device + frames, stream, epoch, names[i], serial + uint64_t(i)});
+        }
+        if (due > 0)
+            layer.wake.notify_one();
+    }
 }
 
 void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
@@ -110,74 +222,44 @@ void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
     float* out = reinterpret_cast<float*>(bytes);
     const int frames = length / int(2 * sizeof(float));
     std::fill(out, out + 2 * frames, 0.0f);
+    const double now = SteadySeconds();
 
-    // The play position: what was handed minus what the device still holds.
-    uint64_t heard;
     int take = frames;
     if (layer.paced) {
-        uint64_t clock = ClockFrames();
         // A silent device need hold nothing: hand it what the clock says it
         // played since the last call, and count that as heard.
-        int64_t due = int64_t(clock) - int64_t(layer.handed);
+        int64_t due = int64_t(ClockFrames()) - int64_t(layer.handed);
         take = int(std::clamp<int64_t>(due, 0, int64_t(frames) * kMaxCatchUpPeriods));
-        heard = layer.handed + uint64_t(take);
+        layer.heard.Asked(now, layer.handed + uint64_t(take), 0);
     } else {
-        heard = layer.handed > uint64_t(frames) ? layer.handed - uint64_t(frames) : 0;
+        layer.heard.Asked(now, layer.handed, uint64_t(frames));
     }
 
     const float gain = float(layer.masterVolume.load(std::memory_order_relaxed)) / 255.0f;
-    float* block = layer.block.data();
     float* mix = layer.mix.data();
     std::fill(mix, mix + 2 * std::max(take, frames), 0.0f);
-    const char* names[kMaxSyncsPerBlock];
 
     for (int c = 0; c < layer.channelCount; ++c) {
         Channel& channel = layer.channels[c];
         FSOUND_STREAM* stream = channel.stream.load(std::memory_order_acquire);
         if (!stream)
             continue;
+        int from = 0;
         if (!channel.started) {
             channel.started = true;
             // On the paced output the stream is heard from the moment play
             // was asked for, not from the start of the block that took it.
-            channel.startDevice = layer.handed;
-            if (layer.paced)
-                channel.startDevice = std::max(layer.handed, channel.playClock.load(std::memory_order_relaxed));
+            if (layer.paced) {
+                uint64_t asked = channel.playClock.load(std::memory_order_relaxed);
+                from = int(std::clamp<int64_t>(int64_t(asked) - int64_t(layer.handed), 0, take));
+            }
         }
         // A paused channel, or one whose stream the main thread is changing
-        // right now, sits this block out and starts that much later.
-        if (channel.paused.load(std::memory_order_relaxed) || !stream->lock.try_lock()) {
-            channel.startDevice += uint64_t(take);
+        // right now, sits this block out.
+        if (channel.paused.load(std::memory_order_relaxed) || !stream->lock.try_lock())
             continue;
-        }
-        StreamMixer& mixer = stream->mixer;
-        mixer.SetGain(gain);
-        int music = take > 0 ? mixer.Render(block, take, layer.aheadFrames) : 0;
-
-        uint64_t played = heard > channel.startDevice ? heard - channel.startDevice : 0;
-        uint64_t position = mixer.StreamPositionAt(std::min(played, mixer.RenderedFrames()));
-        stream->position.store(position, std::memory_order_release);
-        int due = mixer.TakeDueSyncs(position, names, kMaxSyncsPerBlock);
-        FSOUND_STREAMCALLBACK callback = stream->callback;
-        void* userdata = stream->userdata;
-        int pan = channel.pan.load(std::memory_order_relaxed);
-        float leftGain = 1.0f, rightGain = 1.0f;
-        if (pan >= 0) {
-            float p = float(std::clamp(pan, 0, 255)) / 255.0f;
-            leftGain = std::min(1.0f, 2.0f * (1.0f - p));
-            rightGain = std::min(1.0f, 2.0f * p);
-        }
-        for (int i = 0; i < 2 * take; i += 2) {
-            mix[i] += block[i] * leftGain;
-            mix[i + 1] += block[i + 1] * rightGain;
-        }
-        if (take > 0) {
-            channel.left.store(music > 0 ? mixer.PeakLeft() * leftGain : 0.0f, std::memory_order_relaxed);
-            channel.right.store(music > 0 ? mixer.PeakRight() * rightGain : 0.0f, std::memory_order_relaxed);
-        }
+        RenderChannel(channel, c, stream, gain, from, take, mix);
         stream->lock.unlock();
-        // Outside the lock: the callback may read the stream's state.
-        FireSyncs(stream, callback, userdata, names, due);
     }
 
     int copy = std::min(take, frames);
@@ -186,7 +268,113 @@ void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
     layer.handed += uint64_t(take);
 }
 
-bool OpenDevice(const char* driver, int mixrate)
+// One look: levels and positions of the steps heard by now, then the sync
+// points heard by now, in order. Returns the device frame of the next thing
+// due, or 0 when nothing is queued.
+uint64_t Deliver()
+{
+    std::lock_guard<std::mutex> hold(layer.reportLock);
+    uint64_t heard = std::max(layer.heardSoFar, layer.heard.HeardAt(SteadySeconds()));
+    layer.heardSoFar = heard;
+    uint64_t next = 0;
+    while (StepReport* step = layer.steps.Front()) {
+        if (step->device > heard) {
+            next = step->device;
+            break;
+        }
+        const uint64_t played = std::min<uint64_t>(heard - step->device, uint64_t(step->frames));
+        Channel& channel = layer.channels[step->channel];
+        channel.left.store(step->left, std::memory_order_relaxed);
+        channel.right.store(step->right, std::memory_order_relaxed);
+        FSOUND_STREAM* stream = step->stream;
+        if (stream && step->epoch == stream->epoch.load(std::memory_order_relaxed)) {
+            uint64_t span = step->streamEnd - step->streamStart;
+            stream->position.store(step->streamStart + span * played / uint64_t(step->frames),
+                                   std::memory_order_release);
+        }
+        if (played < uint64_t(step->frames)) {
+            next = step->device + uint64_t(step->frames);
+            break; // still being heard
+        }
+        layer.steps.Pop();
+    }
+    while (SyncReport* report = layer.reports.Front()) {
+        FSOUND_STREAM* stream = report->stream;
+        if (stream && stream->holdReports.load(std::memory_order_relaxed))
+            break;
+        if (stream && report->epoch == stream->epoch.load(std::memory_order_relaxed)) {
+            if (report->heardAt > heard) {
+                next = next ? std::min(next, report->heardAt) : report->heardAt;
+                break;
+            }
+            // The stream's lock is not needed: callback and user data change
+            // only on the main thread while no report is due for them.
+            FireSyncs(stream, stream->callback, stream->userdata, &report->name, 1);
+        }
+        if (stream)
+            stream->reported.store(report->serial + 1, std::memory_order_release);
+        layer.reports.Pop();
+    }
+    return next;
+}
+
+void Reporter()
+{
+    // Asks for a high priority, as SDL does for its own audio thread.
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+    while (layer.reporting.load(std::memory_order_acquire)) {
+        uint64_t next = Deliver();
+        double nap = kReporterNap;
+        if (next > 0) {
+            uint64_t heard = layer.heard.HeardAt(SteadySeconds());
+            double wait = next > heard ? double(next - heard) / double(layer.rate) : 0.0;
+            nap = std::clamp(wait, 0.0005, kReporterNap);
+        }
+        std::unique_lock<std::mutex> hold(layer.wakeLock);
+        layer.wake.wait_for(hold, std::chrono::duration<double>(nap));
+    }
+}
+
+// What the device holds ahead of a block when it asks for it. SDL's
+// PulseAudio output asks once it has written the last block whole; the
+// server, asked for a buffer of one period, then holds about two thirds of
+// it, having requested the rest (measured with a click track on a null
+// sink: 70 ms of a 107 ms period, 58 ms of an 80 ms one). Its ALSA output
+// keeps two periods on the card and asks when one is free. The silent
+// output holds nothing.
+int64_t EstimatedLatency(const std::string& driver, int period)
+{
+    if (driver == "dummy")
+        return 0;
+    if (driver == "pulseaudio")
+        return int64_t(period) * 2 / 3;
+    return period;
+}
+
+// The SDL period that makes the device hold `buffer` frames ahead of the
+// listener when it asks for more.
+int PeriodFor(const char* driver, int buffer)
+{
+    if (!strcmp(driver, "pulseaudio"))
+        return buffer * 3 / 2;
+    return buffer;
+}
+
+// ALSA with no card prints its complaints on the terminal as it fails, and
+// so does sndio, which on Linux falls back to ALSA's devices; where the
+// kernel lists no card neither is tried.
+bool AlsaHasCard()
+{
+    FILE* cards = fopen("/proc/asound/cards", "r");
+    if (!cards)
+        return false;
+    char line[128];
+    bool any = fgets(line, sizeof line, cards) && !strstr(line, "no soundcards");
+    fclose(cards);
+    return any;
+}
+
+bool OpenDevice(const char* driver, int mixrate, int period)
 {
     if (SDL_AudioInit(driver) != 0)
         return false;
@@ -195,7 +383,7 @@ bool OpenDevice(const char* driver, int mixrate)
     want.freq = mixrate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = Uint16(kPeriodFrames);
+    want.samples = Uint16(std::clamp(period, kStepFrames, 32768));
     want.callback = DeviceCallback;
     SDL_AudioSpec have;
     // No changes allowed: SDL converts for the device and keeps our period.
@@ -206,6 +394,40 @@ bool OpenDevice(const char* driver, int mixrate)
     }
     layer.period = have.samples;
     return true;
+}
+
+// The system's output holding `period` frames ahead of the listener: the
+// driver the user named, or the first of SDL's that opens.
+bool OpenSystemDevice(int mixrate, int period)
+{
+    const char* named = SDL_getenv("SDL_AUDIODRIVER");
+    if (named && *named)
+        return OpenDevice(nullptr, mixrate, strcmp(named, "dummy") ? PeriodFor(named, period) : kPeriodFrames);
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (!strcmp(driver, "dummy") || !strcmp(driver, "disk"))
+            continue;
+        if ((!strcmp(driver, "alsa") || !strcmp(driver, "sndio")) && !AlsaHasCard())
+            continue;
+        if (OpenDevice(driver, mixrate, PeriodFor(driver, period)))
+            return true;
+    }
+    return false;
+}
+
+void StartReporter()
+{
+    layer.reporting.store(true);
+    layer.reporter = std::thread(Reporter);
+}
+
+void StopReporter()
+{
+    if (!layer.reporting.exchange(false))
+        return;
+    layer.wake.notify_one();
+    if (layer.reporter.joinable())
+        layer.reporter.join();
 }
 
 FSOUND_STREAM* ValidStream(FSOUND_STREAM* stream)
@@ -249,6 +471,12 @@ signed char FSOUND_SetBufferSize(int lengthMs)
     return 1;
 }
 
+signed char FSOUND_SetOutputDelay(int ms)
+{
+    layer.outputDelayMs = ms;
+    return 1;
+}
+
 signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
 {
     if (layer.initialised)
@@ -265,7 +493,10 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
         layer.driverName = "nonrealtime";
         layer.paced = false;
     } else {
-        if (!OpenDevice(nullptr, mixrate) && !OpenDevice("dummy", mixrate)) {
+        // The device buffers what FSOUND_SetBufferSize asked for, so that a
+        // busy machine does not starve it; the layer still works in steps.
+        const int period = int(int64_t(layer.bufferMs) * mixrate / 1000);
+        if (!OpenSystemDevice(mixrate, period) && !OpenDevice("dummy", mixrate, kPeriodFrames)) {
             PlatformRecordFailure(SDL_GetError());
             return 0;
         }
@@ -273,6 +504,9 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
         layer.driverName = name ? name : "";
         layer.paced = layer.driverName == "dummy";
     }
+    layer.latencyFrames = EstimatedLatency(layer.driverName, layer.period);
+    if (!layer.nonRealtime)
+        layer.latencyFrames = std::max<int64_t>(0, layer.latencyFrames + int64_t(layer.outputDelayMs) * mixrate / 1000);
     layer.aheadFrames = int(int64_t(layer.bufferMs) * mixrate / 1000);
     layer.channelCount = std::clamp(maxSoftwareChannels, 1, kMaxChannels);
     for (Channel& channel : layer.channels) {
@@ -287,10 +521,14 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
     layer.mix.assign(most, 0.0f);
     layer.block.assign(most, 0.0f);
     layer.handed = 0;
+    layer.heardSoFar = 0;
+    layer.heard.Reset(mixrate, layer.latencyFrames);
     layer.clockStart = std::chrono::steady_clock::now();
     layer.initialised = true;
-    if (!layer.nonRealtime)
+    if (!layer.nonRealtime) {
+        StartReporter();
         SDL_PauseAudioDevice(layer.device, 0);
+    }
     return 1;
 }
 
@@ -301,6 +539,12 @@ void FSOUND_Close()
     if (!layer.nonRealtime) {
         SDL_CloseAudioDevice(layer.device);
         SDL_AudioQuit();
+        StopReporter();
+        // Nothing produces or delivers now: empty the queues.
+        while (layer.steps.Front())
+            layer.steps.Pop();
+        while (layer.reports.Front())
+            layer.reports.Pop();
     }
     layer.device = 0;
     layer.driverName.clear();
@@ -329,6 +573,18 @@ int FSOUND_GetOutputRate()
 int FSOUND_GetPeriodFrames()
 {
     return layer.initialised ? layer.period : 0;
+}
+
+int FSOUND_GetStepFrames()
+{
+    return kStepFrames;
+}
+
+int FSOUND_GetLatencyMs()
+{
+    if (!layer.initialised || layer.rate <= 0)
+        return 0;
+    return int(layer.latencyFrames * 1000 / layer.rate);
 }
 
 signed char FSOUND_SetNonRealtime(signed char on)
@@ -390,6 +646,7 @@ int FSOUND_Stream_FireSyncsBefore(FSOUND_STREAM* stream, unsigned position)
         }
         // Outside the lock, as on the audio thread.
         FireSyncs(stream, callback, userdata, names, due);
+        stream->reported.fetch_add(uint64_t(due));
         fired += due;
         if (due < kMaxSyncsPerBlock)
             return fired;
@@ -426,7 +683,13 @@ signed char FSOUND_SetPaused(int channel, signed char paused)
 {
     if (channel < 0 || channel >= kMaxChannels)
         return 0;
-    layer.channels[channel].paused.store(paused != 0);
+    Channel& target = layer.channels[channel];
+    std::lock_guard<std::mutex> hold(layer.reportLock);
+    target.paused.store(paused != 0);
+    // Reports already on their way wait with the music, so that none lands
+    // while the caller rearranges what they count towards.
+    if (FSOUND_STREAM* stream = target.stream.load())
+        stream->holdReports.store(paused != 0);
     return 1;
 }
 
@@ -486,6 +749,19 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
             SDL_UnlockAudioDevice(layer.device);
         }
     }
+    {
+        // The reporter delivers under this lock; while it is held this
+        // thread may change what is queued.
+        std::lock_guard<std::mutex> hold(layer.reportLock);
+        layer.steps.Each([stream](StepReport& step) {
+            if (step.stream == stream)
+                step.stream = nullptr;
+        });
+        layer.reports.Each([stream](SyncReport& report) {
+            if (report.stream == stream)
+                report.stream = nullptr;
+        });
+    }
     delete stream;
     return 1;
 }
@@ -498,6 +774,10 @@ signed char FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms)
     uint64_t frame = uint64_t(ms) * uint64_t(stream->mixer.SampleRate()) / 1000u;
     if (!stream->mixer.SeekFrame(frame))
         return 0;
+    // What was rendered before the seek is not the new position: its
+    // reports are dropped, and the position is the new start at once.
+    std::lock_guard<std::mutex> reports(layer.reportLock);
+    stream->epoch.fetch_add(1);
     stream->position.store(frame, std::memory_order_release);
     return 1;
 }
@@ -535,6 +815,7 @@ FSOUND_SYNCPOINT* FSOUND_Stream_AddSyncPoint(FSOUND_STREAM* stream, unsigned pcm
     if (!stream)
         return nullptr;
     std::lock_guard<std::mutex> hold(stream->lock);
+    stream->mixer.ReleaseReported(stream->reported.load(std::memory_order_acquire));
     stream->mixer.AddSyncPoint(pcmOffset, name);
     // The handle only says "added"; points cannot be removed.
     return reinterpret_cast<FSOUND_SYNCPOINT*>(stream);
@@ -545,6 +826,7 @@ signed char FSOUND_Stream_ClearSyncPoints(FSOUND_STREAM* stream)
     if (!ValidStream(stream))
         return 0;
     std::lock_guard<std::mutex> hold(stream->lock);
+    stream->mixer.ReleaseReported(stream->reported.load(std::memory_order_acquire));
     stream->mixer.ClearSyncPoints();
     return 1;
 }
@@ -554,6 +836,7 @@ signed char FSOUND_Stream_SetSyncCallback(FSOUND_STREAM* stream, FSOUND_STREAMCA
     if (!stream)
         return 0;
     std::lock_guard<std::mutex> hold(stream->lock);
+    std::lock_guard<std::mutex> reports(layer.reportLock);
     stream->callback = callback;
     stream->userdata = userdata;
     return 1;
@@ -574,6 +857,7 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, si
         return -1;
     Channel& target = layer.channels[channel];
     target.paused.store(paused != 0);
+    stream->holdReports.store(paused != 0);
     target.left.store(0.0f);
     target.right.store(0.0f);
     stream->channel = channel;

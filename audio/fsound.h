@@ -12,8 +12,8 @@ struct FSOUND_DSPUNIT;
 struct FSOUND_SYNCPOINT;
 
 // Stream callback: stream, data (a sync point's name), length, user data.
-// Sync callbacks run on the audio thread; they must not call back into the
-// stream they report on.
+// Sync callbacks run on the layer's reporting thread (on the caller's in
+// non-realtime mode); they must not call back into the stream they report on.
 typedef signed char (*FSOUND_STREAMCALLBACK)(FSOUND_STREAM* stream, void* buff, int len, void* userdata);
 
 enum {
@@ -53,12 +53,15 @@ signed char FSOUND_SetMaxHardwareChannels(int max);
 signed char FSOUND_SetMinHardwareChannels(int min);
 signed char FSOUND_SetMixer(int mixer);
 signed char FSOUND_SetOutput(int outputType);
-// How far, in milliseconds, decoding runs ahead of what the device plays.
+// The output buffer in milliseconds: the device holds about this much sound
+// ahead of the listener, and decoding runs as far ahead. Sync points and
+// levels still follow the heard sound in steps of FSOUND_GetStepFrames.
 signed char FSOUND_SetBufferSize(int lengthMs);
 
 // Opens the default audio output (stereo, mixrate Hz); falls back to SDL's
 // "dummy" driver, which plays silently in real time, when no device opens.
-// Fails only when no output at all can be had.
+// ALSA is not tried where the system lists no sound card. Fails only when
+// no output at all can be had.
 signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned flags);
 // Stops the output. Streams must be closed first.
 void FSOUND_Close();
@@ -68,6 +71,15 @@ const char* FSOUND_GetDriverName(int driver);
 int FSOUND_GetOutputRate();
 // Device period in frames: how often the output asks for sound.
 int FSOUND_GetPeriodFrames();
+// Ours: the step in output frames in which sync points fire and levels change.
+int FSOUND_GetStepFrames();
+// Ours: the estimated time from handing sound to the device to its being
+// heard, in milliseconds, with the delay below (0 on the silent output).
+int FSOUND_GetLatencyMs();
+// Ours, before Init: the listener hears the output this many milliseconds
+// later than the layer estimates (negative: sooner), as on outputs that
+// misreport their latency; sync points and levels follow.
+signed char FSOUND_SetOutputDelay(int ms);
 
 // Non-realtime output, for rendering the show offline: set before Init, it
 // opens no device ("nonrealtime" is the driver's name). Playing streams then
@@ -88,8 +100,8 @@ signed char FSOUND_SetPanSeperation(float separation);
 void FSOUND_SetSFXMasterVolume(int volume);
 signed char FSOUND_SetPan(int channel, int pan);
 signed char FSOUND_SetPaused(int channel, signed char paused);
-// Peak absolute sample, 0 to 1, per side, of the block the channel played
-// last. Lock-free; callable from any thread.
+// Peak absolute sample, 0 to 1, per side, of the step of the channel being
+// heard now. Lock-free; callable from any thread.
 signed char FSOUND_GetCurrentLevels(int channel, float* left, float* right);
 
 // With FSOUND_NONBLOCKING the handle comes back at once and the file is
@@ -114,7 +126,9 @@ unsigned FSOUND_Stream_GetLengthSamples(FSOUND_STREAM* stream);
 int FSOUND_Stream_GetSampleRate(FSOUND_STREAM* stream);
 
 // The name is copied. Points at one offset fire in the order added. A point
-// fires once, when the device has played the sample at its offset.
+// fires once, when the listener hears the sample at its offset, on the
+// layer's reporting thread. While the channel is paused, reports wait; a
+// seek drops those not yet fired.
 FSOUND_SYNCPOINT* FSOUND_Stream_AddSyncPoint(FSOUND_STREAM* stream, unsigned pcmOffset, const char* name);
 // Ours: removes every sync point of the stream (a timeline read again).
 signed char FSOUND_Stream_ClearSyncPoints(FSOUND_STREAM* stream);

@@ -13,7 +13,8 @@
 static const int kDecodeChunk = 1024;
 
 StreamMixer::StreamMixer(int outputRate_)
-    : outputRate(outputRate_), decoder(), converter(nullptr), scratch(), syncs(), nextSync(0),
+    : outputRate(outputRate_), decoder(), converter(nullptr), scratch(), syncs(), retired(), handedOut(0),
+      reportedCount(0), nextSync(0),
       startFrame(0), decoded(0), rendered(0), ended(false), gain(1.0f), peakLeft(0.0f), peakRight(0.0f)
 {
 }
@@ -70,10 +71,26 @@ bool StreamMixer::SeekFrame(uint64_t frame)
 
 void StreamMixer::ClearSyncPoints()
 {
-    for (SyncPoint& point : syncs)
-        retired.push_back(std::move(point));
+    // Only points already handed out can be named by a report in flight.
+    if (nextSync > 0 && handedOut > reportedCount) {
+        RetiredBatch batch;
+        batch.handedBefore = handedOut;
+        batch.points = std::move(syncs);
+        retired.push_back(std::move(batch));
+    }
     syncs.clear();
     nextSync = 0;
+    ReleaseReported(reportedCount);
+}
+
+void StreamMixer::ReleaseReported(uint64_t reported)
+{
+    reportedCount = std::max(reportedCount, std::min(reported, handedOut));
+    // Batches are in the order cleared, so their marks only grow.
+    size_t done = 0;
+    while (done < retired.size() && retired[done].handedBefore <= reportedCount)
+        ++done;
+    retired.erase(retired.begin(), retired.begin() + std::ptrdiff_t(done));
 }
 
 void StreamMixer::AddSyncPoint(uint32_t offset, const char* name)
@@ -139,13 +156,16 @@ uint64_t StreamMixer::StreamPositionAt(uint64_t outputFrames) const
     return startFrame + std::min(frames, decoded);
 }
 
-int StreamMixer::TakeDueSyncs(uint64_t position, const char** names, int max)
+int StreamMixer::TakeDueSyncs(uint64_t position, const char** names, int max, uint32_t* offsets)
 {
     int count = 0;
     while (count < max && nextSync < syncs.size() && uint64_t(syncs[nextSync].offset) < position) {
+        if (offsets)
+            offsets[count] = syncs[nextSync].offset;
         names[count++] = syncs[nextSync].name.get();
         ++nextSync;
     }
+    handedOut += uint64_t(count);
     return count;
 }
 
@@ -160,5 +180,6 @@ int StreamMixer::Pull(float* out, int frames, SyncHandler handler, void* context
             for (int i = 0; i < due; ++i)
                 handler(names[i], context);
     }
+    ReleaseReported(handedOut);
     return music;
 }

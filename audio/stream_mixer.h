@@ -36,9 +36,18 @@ public:
 
     // Copies the name. Kept in offset order; equal offsets in the order added.
     void AddSyncPoint(uint32_t offset, const char* name);
-    // Forgets every sync point (a timeline read again). Their names stay
-    // allocated until the mixer goes, since a report may be on its way.
+    // Forgets every sync point (a timeline read again). Names already handed
+    // out by TakeDueSyncs stay allocated until ReleaseReported says their
+    // reports are done; the rest go at once.
     void ClearSyncPoints();
+    // Names handed out by TakeDueSyncs so far, a running count: the k-th name
+    // handed out is number k - 1.
+    uint64_t HandedOut() const { return handedOut; }
+    // The first `reported` names handed out have been reported (or dropped):
+    // frees the cleared points no report can still name.
+    void ReleaseReported(uint64_t reported);
+    // Batches of cleared points still kept for reports in flight.
+    size_t RetiredBatches() const { return retired.size(); }
 
     // Output gain, 0 to 1.
     void SetGain(float gain_) { gain = gain_; }
@@ -58,11 +67,14 @@ public:
 
     // Names of sync points whose sample lies before position and that have
     // not fired yet, in stream order, at most max; marks them fired. The
-    // pointers stay valid while the mixer lives.
-    int TakeDueSyncs(uint64_t position, const char** names, int max);
+    // pointers stay valid while the mixer lives and, after ClearSyncPoints,
+    // until ReleaseReported covers them. offsets, when given, receives each
+    // point's offset.
+    int TakeDueSyncs(uint64_t position, const char** names, int max, uint32_t* offsets = nullptr);
 
     // Manual pull: Render without run-ahead, then calls handler for every sync
-    // point whose sample was rendered. Returns the frames that carried music.
+    // point whose sample was rendered; the reports are done when it returns.
+    // Returns the frames that carried music.
     int Pull(float* out, int frames, SyncHandler handler, void* context);
 
 private:
@@ -77,8 +89,17 @@ private:
     OggDecoder decoder;
     _SDL_AudioStream* converter;
     std::vector<float> scratch;
+    // Points cleared while some of their names may be in a report on its
+    // way; the batch goes once the names handed out before it are reported.
+    struct RetiredBatch {
+        uint64_t handedBefore;
+        std::vector<SyncPoint> points;
+    };
+
     std::vector<SyncPoint> syncs;
-    std::vector<SyncPoint> retired;
+    std::vector<RetiredBatch> retired;
+    uint64_t handedOut;
+    uint64_t reportedCount;
     size_t nextSync;
     uint64_t startFrame;
     uint64_t decoded;  // stream frames decoded since the last seek

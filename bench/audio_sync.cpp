@@ -101,7 +101,7 @@ int main()
     for (int i = 0; i < count; ++i)
         if (distances[size_t(i)] > 23.0)
             printf("  point %d at %.3f s: %.2f ms\n", i, double(offsets[size_t(i)]) / kRate, distances[size_t(i)]);
-    printf("audio thread CPU: %.2f %% of one core\n", cpuShare);
+    printf("reporting thread CPU: %.2f %% of one core\n", cpuShare);
     FSOUND_Stream_Close(stream);
     FSOUND_Close();
     remove(path.c_str());

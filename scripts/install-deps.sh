@@ -13,3 +13,8 @@ $SUDO apt-get install -y --no-install-recommends \
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
   libgtest-dev libbenchmark-dev \
   xvfb xauth libgl1-mesa-dri xfonts-base fonts-dejavu-core x11-utils xdotool imagemagick ffmpeg
+# The sound tests play through a PulseAudio server of their own; a desktop
+# with PipeWire's PulseAudio service already has what they use.
+if ! command -v pulseaudio > /dev/null && ! command -v pipewire-pulse > /dev/null; then
+  $SUDO apt-get install -y --no-install-recommends pulseaudio pulseaudio-utils
+fi

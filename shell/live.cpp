@@ -2,9 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/log.h"
@@ -51,10 +53,13 @@ public:
 // Late starts and seeks catch up at the pace of a fast live run.
 constexpr int kCatchUpPace = 60;
 
-// The window's timer, which can also stand still (paused).
+// The window's timer, which can also stand still (paused). The music
+// started or moved now is heard only once the output's buffer has played:
+// the picture waits there for it, then runs that far behind the timer.
 class ViewerClock : public ShowClock {
 public:
-    double Now() override { return standing ? at : WindowGetTime(); }
+    double Now() override { return standing ? at : std::max(from, WindowGetTime() - heardAfter); }
+    void HeardAfter(double seconds) { heardAfter = seconds; }
     void Stand(double seconds)
     {
         standing = true;
@@ -63,12 +68,15 @@ public:
     void Run(double seconds)
     {
         standing = false;
+        from = seconds;
         WindowSetTime(seconds);
     }
 
 private:
     bool standing = false;
     double at = 0.0;
+    double from = 0.0;
+    double heardAfter = 0.0;
 };
 
 // What the options add to the plain show: the viewer's keys and title in a
@@ -177,16 +185,9 @@ private:
         FSOUND_SetPaused(musicStream.channel, 0);
     }
 
-    // Silences the music and waits until a report the audio thread may
-    // already have been firing has landed, so none reaches the timeline
-    // while it starts over.
-    static void HoldMusic()
-    {
-        FSOUND_SetPaused(musicStream.channel, 1);
-        int rate = FSOUND_GetOutputRate();
-        unsigned periodMs = rate > 0 ? unsigned(FSOUND_GetPeriodFrames() * 1000 / rate) : 0;
-        PlatformSleep(2 * periodMs + 5);
-    }
+    // Silences the music; once paused, the audio layer holds back every
+    // report on its way, so none reaches the timeline while it starts over.
+    static void HoldMusic() { FSOUND_SetPaused(musicStream.channel, 1); }
 
     void Seek(int64_t ms, bool pauseThere)
     {
@@ -212,9 +213,12 @@ private:
             fps = double(framesSinceTitle) / (now - titleSince);
         framesSinceTitle = 0;
         titleSince = now;
-        char title[96];
-        snprintf(title, sizeof title, "vorlix  %.1f s  scene %02d  %.1f fps%s", clock->Now(), demo.SceneIndex(), fps,
-                 paused ? "  paused" : "");
+        char offset[40] = "";
+        if (options.audioOffsetMs != 0)
+            snprintf(offset, sizeof offset, "  audio offset %+d ms", options.audioOffsetMs);
+        char title[128];
+        snprintf(title, sizeof title, "vorlix  %.1f s  scene %02d  %.1f fps%s%s", clock->Now(), demo.SceneIndex(), fps,
+                 paused ? "  paused" : "", offset);
         WindowSetTitle(title);
     }
 
@@ -298,10 +302,16 @@ int RunLive(const Options& options)
 
     ViewerClock clock;
     ShowRunner runner(&demo, &glowPass, &clock);
+    FSOUND_SetOutputDelay(options.audioOffsetMs);
     if (!runner.Start(ExtensionReport::MessageBox)) {
         WindowTerminate();
         return 0;
     }
+    // A plain run stays quiet on the terminal; with options the user hears
+    // why there is no sound.
+    if (options.given && !strcmp(FSOUND_GetDriverName(FSOUND_GetDriver()), "dummy"))
+        fprintf(stderr, "vorlix: no sound output found; the music plays silently in real time\n");
+    clock.HeardAfter(FSOUND_GetLatencyMs() / 1000.0);
     // The start is taken to the millisecond, where the music can seek.
     StepTime start{options.hasFrom ? int64_t(std::floor(options.from * 1000.0)) : 0, 1000};
     DeviceCatchUp music;
@@ -310,7 +320,7 @@ int RunLive(const Options& options)
         return 0;
     }
     WindowRestore();
-    WindowSetTime(start.Seconds());
+    clock.Run(start.Seconds());
     musicStream.Play();
 
     Viewer viewer(options, &runner, &clock);

@@ -21,6 +21,9 @@ bool ParseSeconds(const char* text, double* out)
     return text && ParseDecimal(text, out);
 }
 
+// Longer than any output's misreported latency.
+const int kMaxAudioOffsetMs = 2000;
+
 bool ParseInt(const char* text, int low, int high, int* out)
 {
     uint64_t v = 0;
@@ -71,6 +74,7 @@ bool Fail(std::string* error, const std::string& message)
 OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, std::string* error)
 {
     *options = Options();
+    options->given = argc > 1;
     bool sawFps = false, sawSize = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -109,6 +113,14 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                 return OptionsResult::Error;
             }
             options->hasFrom = true;
+        } else if (arg == "--audio-offset") {
+            if (!needValue("a time in milliseconds"))
+                return OptionsResult::Error;
+            if (!ParseInt(value, -kMaxAudioOffsetMs, kMaxAudioOffsetMs, &options->audioOffsetMs)) {
+                *error = std::string("--audio-offset: '") + value + "' is not a whole number of milliseconds from " +
+                         std::to_string(-kMaxAudioOffsetMs) + " to " + std::to_string(kMaxAudioOffsetMs);
+                return OptionsResult::Error;
+            }
         } else if (arg == "--to") {
             if (!needValue("a show time in seconds"))
                 return OptionsResult::Error;
@@ -183,6 +195,10 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
     }
     if (exporting && options->windowed) {
         *error = "--window does not apply with --export (the export renders offscreen)";
+        return OptionsResult::Error;
+    }
+    if (exporting && options->audioOffsetMs != 0) {
+        *error = "--audio-offset does not apply with --export (the video's sound is in step by itself)";
         return OptionsResult::Error;
     }
     if (options->hasFrom && options->hasTo && options->from >= options->to) {
@@ -300,6 +316,8 @@ const char* UsageText()
            "\n"
            "  --window [WxH]     play in a window (1280x720 unless given); the picture keeps 16:9\n"
            "  --from S           start at show time S seconds\n"
+           "  --audio-offset MS  live play: the sound is heard MS milliseconds later than the\n"
+           "                     output says (negative: sooner); picture and cuts follow it\n"
            "  --watch            read data/syncpoints.rys again whenever it changes, and go on\n"
            "                     at the same show time under the new timeline\n"
            "  --loop             start over at the end of the show instead of ending\n"

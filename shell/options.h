@@ -9,6 +9,7 @@
 // The program's command line. Without options the show runs as it always
 // has: fullscreen, live, from the start.
 struct Options {
+    bool given = false; // anything at all on the command line
     bool windowed = false;
     int windowWidth = 1280;
     int windowHeight = 720;
@@ -18,6 +19,10 @@ struct Options {
 
     bool hasFrom = false;
     double from = 0.0; // show time in seconds
+
+    // Live play: the sound is heard this much later than the output says
+    // (negative: sooner); the picture and the sync points wait for it.
+    int audioOffsetMs = 0;
 
     std::string exportPath; // empty: live play
     int fps = 60;

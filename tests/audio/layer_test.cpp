@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -211,5 +212,52 @@ TEST_F(AudioLayer, LevelsFollowTheChannelPlayed)
         EXPECT_NEAR(left, c.left, 0.04f);
         EXPECT_NEAR(right, c.right, 0.04f);
         FSOUND_Stream_Close(stream);
+    }
+}
+
+// An output said to be heard later (--audio-offset) holds the reports back
+// by that much: each comes no sooner than its sample's time after play plus
+// the delay, and not much later.
+TEST(AudioLayerDelay, ReportsWaitForTheDelayedListener)
+{
+    struct Case {
+        int delayMs;
+    } cases[] = {{0}, {150}};
+    std::string dir = MakeTempDir("delay");
+    std::string path = WriteOgg(dir + "/music.ogg", 44100, 2, 44100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        FSOUND_SetOutputDelay(c.delayMs);
+        ASSERT_TRUE(FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS));
+        if (strcmp(FSOUND_GetDriverName(FSOUND_GetDriver()), "dummy") != 0) {
+            FSOUND_Close();
+            FSOUND_SetOutputDelay(0);
+            GTEST_SKIP() << "needs the silent output, whose latency is known to be 0";
+        }
+        EXPECT_EQ(FSOUND_GetLatencyMs(), c.delayMs);
+        FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), kMode, 0, 0);
+        ASSERT_EQ(WaitOpen(stream), FSOUND_OPENSTATE_READY);
+        FSOUND_Stream_AddSyncPoint(stream, 44100 / 5, "at 0.2 s");
+        Recorder recorder;
+        FSOUND_Stream_SetSyncCallback(stream, Record, &recorder);
+        auto played = std::chrono::steady_clock::now();
+        FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 0);
+        double firedAfter = -1.0;
+        auto since = [played]() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - played).count(); };
+        while (firedAfter < 0.0 && since() < 3.0) {
+            {
+                std::lock_guard<std::mutex> hold(recorder.lock);
+                if (!recorder.fired.empty())
+                    firedAfter = since();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FSOUND_Stream_Close(stream);
+        FSOUND_Close();
+        FSOUND_SetOutputDelay(0);
+        ASSERT_GE(firedAfter, 0.0) << "never reported";
+        EXPECT_GE(firedAfter, 0.2 + c.delayMs / 1000.0 - 0.002);
+        // A busy machine may be late; it is never a whole delay late.
+        EXPECT_LT(firedAfter, 0.2 + c.delayMs / 1000.0 + 0.1);
     }
 }

@@ -262,3 +262,57 @@ TEST(StreamMixer, HolesAtTheEdgesKeepTheLength)
         EXPECT_EQ(PullAll(mixer, nullptr), length);
     }
 }
+
+// A timeline read again frees the points it replaces once no report can
+// still name them: at once when every name handed out was reported, else
+// when the last report in flight is done; reloading many times keeps no
+// more than the batch still in flight.
+TEST(StreamMixer, ClearedSyncPointsAreFreedOnceTheirReportsAreDone)
+{
+    std::string dir = MakeTempDir("retire");
+    std::string path = WriteOgg(dir + "/music.ogg", 44100, 2, 44100);
+    StreamMixer mixer(44100);
+    ASSERT_EQ(int(mixer.Open(path.c_str())), int(OggDecoder::OpenResult::Ok));
+    auto load = [&mixer](int count) {
+        for (int i = 0; i < count; ++i)
+            mixer.AddSyncPoint(uint32_t(i * 10), ("point " + std::to_string(i)).c_str());
+    };
+
+    // Nothing handed out: nothing to keep.
+    load(4096);
+    mixer.ClearSyncPoints();
+    EXPECT_EQ(mixer.RetiredBatches(), 0u);
+
+    // Two names on their way to the listener when the timeline changes.
+    load(4096);
+    const char* names[8];
+    ASSERT_EQ(mixer.TakeDueSyncs(15, names, 8), 2);
+    EXPECT_EQ(mixer.HandedOut(), 2u);
+    mixer.ClearSyncPoints();
+    EXPECT_EQ(mixer.RetiredBatches(), 1u);
+    EXPECT_STREQ(names[0], "point 0"); // still readable by the late report
+    EXPECT_STREQ(names[1], "point 1");
+    mixer.ReleaseReported(1);
+    EXPECT_EQ(mixer.RetiredBatches(), 1u) << "one report still in flight";
+    mixer.ReleaseReported(2);
+    EXPECT_EQ(mixer.RetiredBatches(), 0u);
+
+    // A hundred reloads, each with a report in flight that is done before
+    // the next: at most the latest batch is kept.
+    for (int reload = 0; reload < 100; ++reload) {
+        load(4096);
+        ASSERT_EQ(mixer.TakeDueSyncs(5, names, 8), 1);
+        mixer.ClearSyncPoints();
+        ASSERT_LE(mixer.RetiredBatches(), 1u) << "reload " << reload;
+        mixer.ReleaseReported(mixer.HandedOut());
+    }
+    EXPECT_EQ(mixer.RetiredBatches(), 0u);
+
+    // A manual pull reports before it returns: its clears keep nothing.
+    load(16);
+    mixer.SeekFrame(0);
+    std::vector<float> out(2 * 512);
+    mixer.Pull(out.data(), 512, nullptr, nullptr);
+    mixer.ClearSyncPoints();
+    EXPECT_EQ(mixer.RetiredBatches(), 0u);
+}

@@ -19,6 +19,7 @@ TEST(Options, NoOptionsIsTheShowAsAlways)
     Options o;
     std::string error;
     ASSERT_EQ(Parse({}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.given) << "a plain run stays quiet on the terminal";
     EXPECT_FALSE(o.windowed);
     EXPECT_FALSE(o.hasFrom);
     EXPECT_TRUE(o.exportPath.empty());
@@ -323,6 +324,39 @@ TEST(Options, ModelPath)
         ASSERT_EQ(Parse(c.args, &o, &error), c.accepted ? OptionsResult::Run : OptionsResult::Error) << error;
         if (c.accepted)
             EXPECT_EQ(o.modelPath, c.path);
+        else
+            EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
+// --audio-offset moves the picture against the sound in live play, within
+// two seconds either way.
+TEST(Options, AudioOffset)
+{
+    struct Case {
+        std::vector<const char*> args;
+        bool accepted;
+        int ms;
+        const char* messagePart;
+    } cases[] = {
+        {{}, true, 0, ""},
+        {{"--audio-offset", "120"}, true, 120, ""},
+        {{"--window", "--audio-offset", "-45"}, true, -45, ""},
+        {{"--audio-offset", "2000"}, true, 2000, ""},
+        {{"--audio-offset", "-2000"}, true, -2000, ""},
+        {{"--audio-offset", "2001"}, false, 0, "--audio-offset: '2001' is not a whole number of milliseconds from -2000 to 2000"},
+        {{"--audio-offset", "12.5"}, false, 0, "--audio-offset: '12.5'"},
+        {{"--audio-offset", "late"}, false, 0, "--audio-offset: 'late'"},
+        {{"--audio-offset"}, false, 0, "--audio-offset needs a time in milliseconds"},
+        {{"--export", "a.mp4", "--audio-offset", "50"}, false, 0, "--audio-offset does not apply with --export"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no options" : c.args.back());
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), c.accepted ? OptionsResult::Run : OptionsResult::Error) << error;
+        if (c.accepted)
+            EXPECT_EQ(o.audioOffsetMs, c.ms);
         else
             EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
     }

@@ -49,6 +49,7 @@ vorlix_win_test(foundation_sync_file SOURCES ${_tests}/foundation/sync_file_test
   EXCLUDE SyncFile.ControllerLoadEndsWithAFatalErrorNamingTheFile)
 vorlix_win_test(foundation_capture SOURCES ${_tests}/foundation/capture_test.cpp)
 vorlix_win_test(audio_mixer_test SOURCES ${_tests}/audio/mixer_test.cpp LIBS vorlix_oggfixture)
+vorlix_win_test(audio_heard_clock_test SOURCES ${_tests}/audio/heard_clock_test.cpp)
 vorlix_win_test(check3ds_test SOURCES ${_tests}/check3ds/check3ds_test.cpp ${PROJECT_SOURCE_DIR}/tools/fixture3ds.cpp
   LIBS lib3ds::lib3ds
   EXCLUDE Check3ds.DamagedCopiesAreRefusedOrLoadWithoutCrashing:Check3ds.ManySmoothedFacesAroundOnePointAreAcceptedAndCutCopiesRefused)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// Where the listener is in the device's stream of frames, worked out from
+// when the device asks for sound: SDL tells nothing of the latency, but a
+// device asks for the next block when it still holds about latencyFrames of
+// sound, and it plays at its rate in between.
+//
+// At an ask at time t after `handed` frames, the listener hears frame
+// handed - latency. Late asks (the audio thread held up) only say the device
+// is at least that far; the earliest phase of the recent asks is the device's
+// own, so the estimate takes the highest handed - t * rate of them. When the
+// estimate runs past everything handed, the device ran dry: the phase starts
+// over from that ask.
+//
+// Asked runs on the audio thread, HeardAt on any other; both lock-free.
+class HeardClock {
+public:
+    HeardClock();
+
+    // Forgets every ask. rate: device frames per second.
+    void Reset(int rate, int64_t latencyFrames);
+    int64_t LatencyFrames() const { return latency; }
+
+    // The device asks, at `seconds` on a steady clock, for the frames that
+    // follow the first `handed` ones; it will be given `frames` more.
+    void Asked(double seconds, uint64_t handed, uint64_t frames);
+
+    // Device frames heard by `seconds`: never more than handed so far.
+    uint64_t HeardAt(double seconds) const;
+
+    // Asks kept for the device's phase: about a second of 11.6 ms periods.
+    static const int kWindow = 64;
+
+private:
+    int rate;
+    int64_t latency;
+    // Audio thread only.
+    double phases[kWindow];
+    int count;
+    int next;
+    // Published for HeardAt.
+    std::atomic<double> phase;
+    std::atomic<uint64_t> total;
+    std::atomic<bool> any;
+};

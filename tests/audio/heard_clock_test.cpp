@@ -1,0 +1,117 @@
+// Where the listener is, worked out from when the device asks for sound:
+// the device's asks are simulated, so every case knows the true answer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/heard_clock.h"
+
+namespace {
+
+const int kRate = 44100;
+const int kPeriod = 3528; // 80 ms
+const int kStep = 512;
+
+// What a device that started playing at `start` seconds has played by t,
+// never more than it was handed.
+uint64_t TrulyHeard(double t, double start, uint64_t handed)
+{
+    double played = (t - start) * kRate;
+    if (played <= 0.0)
+        return 0;
+    return std::min(uint64_t(played), handed);
+}
+
+} // namespace
+
+// The estimate stays within one step of the truth between asks, whether the
+// asks come on time or late, and never says more was heard than was handed.
+TEST(HeardClock, FollowsTheListenerWithinOneStep)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> delays; // seconds each ask comes late, by ask number
+    } cases[] = {
+        {"asks on time", {}},
+        {"one ask 50 ms late", {0, 0, 0, 0, 0, 0.050}},
+        {"several asks late", {0, 0, 0, 0.030, 0.060, 0, 0.020, 0, 0.070, 0}},
+        {"late asks after the start", {0, 0, 0.020, 0.050, 0.010}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeardClock clock;
+        clock.Reset(kRate, kPeriod);
+        // The device fills its buffer (one period) at t = 1 s, starts playing
+        // at once and asks again each time a period has been played.
+        const double start = 1.0;
+        uint64_t handed = 0;
+        double worst = 0.0;
+        for (int k = 0; k < 40; ++k) {
+            double due = start + double(k) * kPeriod / kRate - double(kPeriod) / kRate;
+            double delay = size_t(k) < c.delays.size() ? c.delays[size_t(k)] : 0.0;
+            double asked = std::max(due, start) + delay;
+            // The truth at the ask: what was played, never more than handed.
+            clock.Asked(asked, handed, kPeriod);
+            handed += kPeriod;
+            // Sample the estimate until the next ask.
+            double nextDue = start + double(k + 1) * kPeriod / kRate - double(kPeriod) / kRate;
+            for (double t = asked; t < std::max(nextDue, asked + 0.001); t += 0.002) {
+                uint64_t want = TrulyHeard(t, start, handed);
+                uint64_t got = clock.HeardAt(t);
+                EXPECT_LE(got, handed);
+                worst = std::max(worst, std::fabs(double(got) - double(want)));
+            }
+        }
+        EXPECT_LT(worst, double(kStep)) << "frames off at worst";
+    }
+}
+
+// The device ran dry (asks far too late): the estimate stops at what was
+// handed, and once sound flows again it follows the device's new phase
+// instead of the old one.
+TEST(HeardClock, StartsOverAfterTheDeviceRanDry)
+{
+    HeardClock clock;
+    clock.Reset(kRate, kPeriod);
+    uint64_t handed = 0;
+    double t = 0.0;
+    for (int k = 0; k < 10; ++k, t += double(kPeriod) / kRate) {
+        clock.Asked(t, handed, kPeriod);
+        handed += kPeriod;
+    }
+    // Played up to `handed` by t; nothing comes for 0.5 s.
+    double dry = t + 0.5;
+    EXPECT_EQ(clock.HeardAt(dry), handed) << "never past what was handed";
+    // The late ask finds the device empty: like at the start, it asks again
+    // at once to fill its buffer, plays from then on and asks each period.
+    const uint64_t resumed = handed;
+    clock.Asked(dry, handed, kPeriod);
+    handed += kPeriod;
+    for (int k = 0; k < 5; ++k) {
+        double at = dry + double(k) * kPeriod / kRate;
+        clock.Asked(at, handed, kPeriod);
+        handed += kPeriod;
+        for (double s = at; s < at + double(kPeriod) / kRate; s += 0.005) {
+            double want = double(resumed) + (s - dry) * kRate;
+            EXPECT_NEAR(double(clock.HeardAt(s)), want, double(kStep)) << k << " at " << s;
+        }
+    }
+}
+
+TEST(HeardClock, NothingHeardBeforeTheFirstAskOrOnTheSilentOutput)
+{
+    HeardClock clock;
+    clock.Reset(kRate, kPeriod);
+    EXPECT_EQ(clock.HeardAt(5.0), 0u);
+    // The silent output holds nothing: what it took is heard at once.
+    clock.Reset(kRate, 0);
+    clock.Asked(2.0, 88200, 0);
+    EXPECT_NEAR(double(clock.HeardAt(2.0)), 88200.0, 1.0);
+    EXPECT_NEAR(double(clock.HeardAt(2.005)), 88200.0, 1.0) << "not past what it took";
+    clock.Asked(2.01, 88200 + 441, 0);
+    EXPECT_NEAR(double(clock.HeardAt(2.01)), 88641.0, 1.0);
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Plays the show through the PulseAudio server of pulse_session.sh and
+# records what a listener hears, in the current folder (which holds data/):
+#   drive_sound.sh VORLIX SECONDS [OPTIONS...]
+# Live play, fullscreen, with two CPU-bound processes beside it, until
+# SECONDS of the music have been recorded; then Escape. Leaves rec.raw
+# (float32 stereo, 44100 Hz), demo.log, out.txt and err.txt, and prints
+# what it saw, one fact a line.
+set -u
+bin="$1"; seconds="$2"; shift 2
+export SDL_AUDIODRIVER=pulseaudio
+rate=44100; frame=8
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2> /dev/null; done; wait 2> /dev/null; }
+trap cleanup EXIT
+
+parec -d out.monitor --raw --format=float32le --rate=$rate --channels=2 > rec.raw &
+pids+=($!)
+for _ in 1 2; do
+    bash -c 'while :; do :; done' &
+    pids+=($!)
+done
+
+"$bin" "$@" > out.txt 2> err.txt &
+show=$!
+
+# Waits up to $2 s for the command $1 to succeed; says which wait ran out.
+await() {
+    local what="$1" limit="$2" end=$((SECONDS + $2))
+    while [ $SECONDS -lt $end ]; do
+        eval "$what" && return 0
+        kill -0 "$show" 2> /dev/null || { echo "ended while waiting for: $what"; return 1; }
+        sleep 0.2
+    done
+    echo "timeout ${limit}s waiting for: $what"
+    return 1
+}
+
+if await 'grep -q "FMOD: Unpausing" demo.log 2> /dev/null' 900; then
+    echo "playing"
+    at=$(stat -c %s rec.raw)
+    want=$((at + (seconds + 2) * rate * frame))
+    await '[ "$(stat -c %s rec.raw)" -ge '$want' ]' $((seconds * 4 + 120)) && echo "recorded"
+fi
+xdotool key Escape 2> /dev/null
+for _ in $(seq 1 300); do kill -0 "$show" 2> /dev/null || break; sleep 0.2; done
+if kill -0 "$show" 2> /dev/null; then
+    echo "timeout 60s waiting for the show to end after Escape"
+    kill "$show"
+fi
+wait "$show"
+echo "exit $?"

@@ -1,0 +1,217 @@
+// What a listener hears: the built program and the audio layer played
+// through a private PulseAudio server (tests/support/pulse_session.sh) whose
+// null sink's monitor is recorded, then compared with the music.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+const int kSkipped = 77; // pulse_session.sh: no server installed
+
+std::string Session()
+{
+    return "exec bash " + ShellQuote(SourceDir() + "/tests/support/pulse_session.sh") + " ";
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The number after "key" on its line of the tool's output, or -1.
+double Figure(const std::string& text, const std::string& key, int index = 0)
+{
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first != key)
+            continue;
+        double value = -1.0;
+        for (int i = 0; i <= index; ++i)
+            words >> value;
+        return value;
+    }
+    return -1.0;
+}
+
+} // namespace
+
+// Fullscreen at 1920 x 1080 from 30 s, two CPU-bound processes beside it:
+// the recording holds the music from where it started, block by block,
+// with no silent gap of 1 ms or more where the music has sound.
+TEST(Sound, LivePlayOnABusyMachineIsHeardWholeAndInOrder)
+{
+    std::string dir = RunDirWithShowData("sound-busy");
+    ASSERT_FALSE(dir.empty());
+    std::string seen;
+    ChildResult run = RunCommand(dir,
+                                 Session() + "bash " + ShellQuote(SourceDir() + "/tests/sound/drive_sound.sh") + " " +
+                                     ShellQuote(DemoBinary()) + " 16 --from 30",
+                                 1500.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    ASSERT_TRUE(Has(seen, "playing")) << seen << ReadText(dir + "/demo.log");
+    ASSERT_TRUE(Has(seen, "recorded")) << seen;
+    EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+    std::string err = ReadText(dir + "/err.txt");
+    EXPECT_FALSE(Has(err, "silently")) << "the server was there: " << err;
+    EXPECT_TRUE(Has(ReadText(dir + "/demo.log"), "FMOD: Using pulseaudio"));
+
+    std::string figures;
+    ChildResult compare = RunCommand(dir,
+                                     ShellQuote(BinaryDir() + "/tests/sound/sound_compare") + " rec.raw data/melva.ogg 30",
+                                     300.0, &figures);
+    ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
+    printf("%s", figures.c_str()); // for the record, pass or fail
+    EXPECT_GE(Figure(figures, "compared"), 15.0) << figures;
+    EXPECT_EQ(Figure(figures, "gaps"), 0.0) << figures;
+    // Float samples pass the server untouched at full volume: every block
+    // of 1024 frames is within 0.001 of the music's.
+    EXPECT_EQ(Figure(figures, "mismatched"), 0.0) << figures;
+}
+
+// The show time a title line gives ("paused vorlix  34.1 s  scene ..."), or -1.
+double TitleTime(const std::string& seen, const std::string& prefix)
+{
+    std::istringstream in(seen);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            std::istringstream words(line.substr(prefix.size()));
+            std::string name;
+            double at = -1.0;
+            words >> name >> at;
+            return at;
+        }
+    return -1.0;
+}
+
+// "segment K START END WORST" of sound_compare --segments, or nothing.
+std::vector<double> Segment(const std::string& figures, int k)
+{
+    std::istringstream in(figures);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string key;
+        int index = 0;
+        double start, end, worst;
+        if (words >> key >> index >> start >> end >> worst && key == "segment" && index == k)
+            return {start, end, worst};
+    }
+    return {};
+}
+
+// A seek while paused in the viewer is heard where its title says: after
+// the pause the sound stops, and on resume it comes back at the time the
+// title moved to (give or take its 0.1 s rounding), each stretch exactly
+// the music's.
+TEST(Sound, PauseAndSeekInTheViewerAreHeardWhereTheTitleSays)
+{
+    std::string dir = RunDirWithShowData("sound-viewer");
+    ASSERT_FALSE(dir.empty());
+    std::string seen;
+    ChildResult run = RunCommand(dir,
+                                 Session() + "bash " + ShellQuote(SourceDir() + "/tests/sound/drive_viewer_sound.sh") +
+                                     " " + ShellQuote(DemoBinary()),
+                                 1500.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    const double paused = TitleTime(seen, "paused "), moved = TitleTime(seen, "moved ");
+    ASSERT_GT(paused, 30.0) << seen;
+    ASSERT_GT(moved, paused) << seen;
+    EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+
+    std::string figures;
+    ChildResult compare = RunCommand(dir,
+                                     ShellQuote(BinaryDir() + "/tests/sound/sound_compare") +
+                                         " --segments rec.raw data/melva.ogg 30 " + std::to_string(moved),
+                                     300.0, &figures);
+    ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
+    printf("%s%s", seen.c_str(), figures.c_str());
+    std::vector<double> before = Segment(figures, 1), after = Segment(figures, 2);
+    ASSERT_EQ(before.size(), 3u) << figures;
+    ASSERT_EQ(after.size(), 3u) << "no sound after the resume: " << figures;
+    EXPECT_NEAR(before[0], 30.0, 0.005) << figures;
+    EXPECT_LT(before[1], moved) << figures;
+    EXPECT_NEAR(after[0], moved, 0.1) << figures;
+    EXPECT_LT(before[2], 1e-3) << figures;
+    EXPECT_LT(after[2], 1e-3) << figures;
+}
+
+// Sync points report when their clicks are heard, not when they are mixed
+// 80 ms ahead: the median within 10 ms and the largest within 25 ms.
+TEST(Sound, SyncPointsReportWhenTheirClicksAreHeard)
+{
+    std::string dir = MakeTempDir("sound-clicks");
+    std::string seen;
+    ChildResult run =
+        RunCommand(dir, Session() + ShellQuote(BinaryDir() + "/tests/sound/heard_sync_probe") + " pulse --check",
+                   300.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    EXPECT_TRUE(run.exited && run.exitCode == 0) << seen;
+    EXPECT_TRUE(Has(seen, "output: pulseaudio")) << seen;
+    printf("%s", seen.substr(0, seen.find("  click")).c_str());
+}
+
+// Without any sound server or card the show plays silently: ALSA says
+// nothing on the terminal, a run with options says once why there is no
+// sound, and a plain run says nothing at all.
+TEST(Sound, WithoutAnyOutputTheTerminalHearsOneLineOrNothing)
+{
+    std::string dir = RunDirWithShowData("sound-none");
+    ASSERT_FALSE(dir.empty());
+    struct Case {
+        const char* what;
+        const char* options;
+        bool saysSilent;
+        const char* title; // part of the window's title, when looked at
+    } cases[] = {
+        {"plain run", "", false, nullptr},
+        {"with options", "--from 140", true, nullptr},
+        // The viewer's title shows an audio offset while it is not 0.
+        {"with an audio offset", "--window 960x540 --from 100 --audio-offset 120", true, "  audio offset +120 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCommand(dir, "rm -f demo.log", 10.0, nullptr);
+        // No server to reach: a runtime folder of its own, nothing named,
+        // and none started on demand.
+        std::string script =
+            "export XDG_RUNTIME_DIR=$(mktemp -d); unset SDL_AUDIODRIVER PULSE_SERVER; "
+            "echo 'autospawn = no' > client.conf; export PULSE_CLIENTCONFIG=$PWD/client.conf; " +
+            ShellQuote(DemoBinary()) + " " + c.options +
+            " > out.txt 2> err.txt & p=$!; "
+            "for i in $(seq 1 3000); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; "
+            "kill -0 $p 2>/dev/null || break; sleep 0.2; done; "
+            "grep -q 'FMOD: Unpausing' demo.log || echo 'timeout 600s waiting for FMOD: Unpausing'; " +
+            std::string(c.title ? "for i in $(seq 1 600); do t=$(xdotool search --name '^vorlix' getwindowname 2>/dev/null | "
+                                  "head -1); case \"$t\" in *'audio offset'*) break;; esac; sleep 0.2; done; "
+                                  "echo \"title $t\"; "
+                                  // No window manager gives a window focus: a click does.
+                                  "w=$(xdotool search --name '^vorlix' | head -1); "
+                                  "xdotool mousemove --window \"$w\" 20 20 click 1; "
+                                : "") +
+            "xdotool key Escape; for i in $(seq 1 300); do kill -0 $p 2>/dev/null || break; sleep 0.2; done; "
+            "if kill -0 $p 2>/dev/null; then echo 'timeout 60s waiting for the show to end after Escape'; kill $p; fi; "
+            "wait $p; echo exit $?";
+        std::string seen;
+        RunCommand(dir, script, 900.0, &seen);
+        EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+        if (c.title) {
+            EXPECT_TRUE(Has(seen, c.title)) << seen;
+        }
+        EXPECT_TRUE(Has(ReadText(dir + "/demo.log"), "FMOD: Using dummy"));
+        std::string err = ReadText(dir + "/err.txt");
+        EXPECT_FALSE(Has(err, "ALSA")) << err;
+        const char* wanted = c.saysSilent ? "vorlix: no sound output found; the music plays silently in real time\n" : "";
+        EXPECT_EQ(err, wanted);
+    }
+}
