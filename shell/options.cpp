@@ -24,10 +24,20 @@ bool ParseSeconds(const char* text, double* out)
 // Longer than any output's misreported latency.
 const int kMaxAudioOffsetMs = 2000;
 
+// A whole number from low to high; a leading '-' is the one sign taken, and
+// only where low is below zero (the audio offset).
 bool ParseInt(const char* text, int low, int high, int* out)
 {
+    if (!text)
+        return false;
     uint64_t v = 0;
-    if (!text || !ParseWhole(text, uint64_t(low), uint64_t(high), &v))
+    if (text[0] == '-') {
+        if (low >= 0 || !ParseWhole(text + 1, 0, uint64_t(-int64_t(low)), &v))
+            return false;
+        *out = -int(v);
+        return true;
+    }
+    if (!ParseWhole(text, uint64_t(low > 0 ? low : 0), uint64_t(high), &v))
         return false;
     *out = int(v);
     return true;
