@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Stand-ins for the few operating-system calls the engine needs. Engine code
 // sees only these plain C++ signatures; each platform supplies one file.
@@ -57,6 +58,23 @@ int PlatformFormat(char* out, size_t size, const char* format, ...)
 // was last written, as one number that changes when either does. False
 // when the file cannot be found.
 bool PlatformFileStamp(const char* path, uint64_t* stamp);
+
+// What a path names, links followed.
+enum class PlatformFileKind {
+    Missing,   // nothing there, or it cannot be looked at
+    Regular,
+    Directory,
+    Fifo,
+    Device,
+    Other,     // a socket, or what the system does not say
+};
+
+// Opens a regular file for binary reading, never waiting: what is at path
+// is looked at first and anything else is left unopened (a FIFO without a
+// writer would hold the open for good, a device may do anything). Null when
+// it is not opened, kind saying what is there; when kind is Missing or
+// Regular, the open failed and errno tells why, as after fopen.
+FILE* PlatformOpenRegularFile(const char* path, PlatformFileKind* kind);
 
 // A modal error box with one OK button and no owner window.
 void PlatformMessageBox(const char* text, const char* caption);

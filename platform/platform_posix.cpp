@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -124,4 +125,51 @@ bool PlatformFileStamp(const char* path, uint64_t* stamp)
     *stamp = (uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec)) ^
              (uint64_t(st.st_size) << 40) ^ (uint64_t(st.st_ino) << 20);
     return true;
+}
+
+namespace {
+
+PlatformFileKind KindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return PlatformFileKind::Regular;
+    if (S_ISDIR(mode))
+        return PlatformFileKind::Directory;
+    if (S_ISFIFO(mode))
+        return PlatformFileKind::Fifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return PlatformFileKind::Device;
+    return PlatformFileKind::Other;
+}
+
+} // namespace
+
+FILE* PlatformOpenRegularFile(const char* path, PlatformFileKind* kind)
+{
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        *kind = PlatformFileKind::Missing;
+        return nullptr;
+    }
+    *kind = KindOf(st.st_mode);
+    if (*kind != PlatformFileKind::Regular)
+        return nullptr;
+    // Something else may have been put there since the look: the open does
+    // not wait for it, and what was opened is looked at once more.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    *kind = fstat(fd, &st) == 0 ? KindOf(st.st_mode) : PlatformFileKind::Other;
+    if (*kind != PlatformFileKind::Regular) {
+        close(fd);
+        return nullptr;
+    }
+    // O_NONBLOCK changes nothing for a regular file's reads.
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return file;
 }

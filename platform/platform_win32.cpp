@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 bool PlatformDeleteFile(const char* path)
@@ -100,4 +101,18 @@ bool PlatformFileStamp(const char* path, uint64_t* stamp)
     uint64_t size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     *stamp = written ^ (size << 40);
     return true;
+}
+
+FILE* PlatformOpenRegularFile(const char* path, PlatformFileKind* kind)
+{
+    // Named pipes and devices have no place among a folder's files here;
+    // only a folder needs telling apart, as fopen cannot open one.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *kind = PlatformFileKind::Directory;
+        return nullptr;
+    }
+    FILE* file = fopen(path, "rb");
+    *kind = file || attributes != INVALID_FILE_ATTRIBUTES ? PlatformFileKind::Regular : PlatformFileKind::Missing;
+    return file;
 }

@@ -57,7 +57,7 @@ void CaptureFrameWith(int width, int height, void (*readPixels)(unsigned char* b
     // Zeroed: the readback leaves a row's padding bytes as they are.
     unsigned char* pixels = static_cast<unsigned char*>(calloc(pixelBytes, 1));
     char name[256];
-    snprintf(name, sizeof name, "./capture/a%08d.bmp", captureCount);
+    snprintf(name, sizeof name, "%s/a%08d.bmp", kCaptureFolder, captureCount);
     // The folder is not created: without it nothing is written for this frame.
     FILE* file = fopen(name, "wb");
     if (pixels && file) {

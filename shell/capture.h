@@ -7,6 +7,9 @@
 // 24-bit BMP "./capture/a%08d.bmp", numbered from 0 for each run, at the
 // size of the window's framebuffer (1920 x 1080 fullscreen).
 
+// Where the captures go, relative to the working directory; never created.
+constexpr const char kCaptureFolder[] = "./capture";
+
 constexpr int kCaptureWidth = 1920;
 constexpr int kCaptureHeight = 1080;
 constexpr size_t kCapturePixelBytes = size_t(kCaptureWidth) * kCaptureHeight * 3; // 6,220,800

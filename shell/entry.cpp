@@ -2,13 +2,39 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/log.h"
 #include "scenes/scene_common.h"
+#include "shell/capture.h"
 #include "shell/export.h"
 #include "shell/globals.h"
 #include "shell/live.h"
 #include "shell/options.h"
 #include "shell/startup.h"
+#include "timeline/show_rules.h"
+#include "timeline/sync_file.h"
+
+namespace {
+
+// A start at or after the point that ends the show would load everything
+// to show nothing. A timeline that cannot be read is left to the loader.
+bool CheckAgainstTimeline(const Options& options, int musicRate, std::string* error)
+{
+    if (!options.hasFrom || musicRate <= 0)
+        return true;
+    std::vector<SyncPoint> points(kMaxSyncPoints);
+    uint32_t count = 0;
+    if (ReadSyncFile(kSyncFile, points.data(), &count) != SyncFileStatus::Ok)
+        return true;
+    const SyncPoint* end = ShowEndPoint(points.data(), count);
+    if (!end)
+        return true;
+    return CheckAgainstShowEnd(options, double(end->offset) / musicRate, IsFinish(end->name) ? "finish" : "endproduct",
+                               error);
+}
+
+} // namespace
 
 int RunShow(int argc, char** argv)
 {
@@ -28,7 +54,7 @@ int RunShow(int argc, char** argv)
         break;
     }
 
-    if (!options.exportPath.empty() && !CheckExportTarget(options.exportPath, kDataFolder, &error)) {
+    if (!options.exportPath.empty() && !CheckExportTarget(options.exportPath, kDataFolder, kLogFileName, kCaptureFolder, &error)) {
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;
     }
@@ -36,12 +62,17 @@ int RunShow(int argc, char** argv)
     // Times are checked against the music before anything is opened. An
     // unreadable music file is left to the loader, which says so.
     double musicSeconds = 0.0;
-    bool knownLength = MusicLength(kMusicPath, &musicSeconds);
+    int musicRate = 0;
+    bool knownLength = MusicLength(kMusicPath, &musicSeconds, &musicRate);
     if (!options.exportPath.empty() && knownLength && musicSeconds <= 0.0) {
         fprintf(stderr, "vorlix: nothing to export: %s holds no sound, only its headers\n", kMusicPath);
         return 1;
     }
     if (knownLength && !CheckAgainstMusic(options, musicSeconds, &error)) {
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        return 2;
+    }
+    if (knownLength && !CheckAgainstTimeline(options, musicRate, &error)) {
         fprintf(stderr, "vorlix: %s\n", error.c_str());
         return 2;
     }

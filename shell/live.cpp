@@ -104,14 +104,28 @@ public:
         return due;
     }
 
-    // The show has ended by itself: true when it goes on (--loop).
+    // The show has ended by itself: true when it goes on (--loop). A show
+    // that ends before its first frame is not looped, or it would start
+    // over on every pass: it stands paused at 0 instead, said once, until
+    // Escape or a timeline that plays (--watch).
     bool StartOver()
     {
         if (!options.loop)
             return false;
         Log("Loop: the show starts over\n");
         paused = false;
-        Seek(0, false);
+        if (Seek(0, false))
+            return true;
+        paused = true;
+        clock->Stand(0.0);
+        drawOnce = false;
+        standingAtZero = true;
+        if (!saidNoLoop) {
+            saidNoLoop = true;
+            const char* text = "the show ends before its first frame, so it is not looped: it stands paused at 0 s";
+            Log("Loop: %s\n", text);
+            fprintf(stderr, "vorlix: --loop: %s\n", text);
+        }
         return true;
     }
 
@@ -189,11 +203,16 @@ private:
     // report on its way, so none reaches the timeline while it starts over.
     static void HoldMusic() { FSOUND_SetPaused(musicStream.channel, 1); }
 
-    void Seek(int64_t ms, bool pauseThere)
+    // False when the show ends before ms: the music stays held, and the
+    // next pass finds the show ended.
+    bool Seek(int64_t ms, bool pauseThere)
     {
         HoldMusic();
         DeviceCatchUp music;
-        runner->SeekTo(StepTime{ms, 1000}, kCatchUpPace, &music);
+        if (!runner->SeekTo(StepTime{ms, 1000}, kCatchUpPace, &music)) {
+            drawOnce = true;
+            return false;
+        }
         paused = paused || pauseThere;
         if (paused)
             clock->Stand(double(ms) / 1000.0);
@@ -202,6 +221,7 @@ private:
         if (!paused)
             FSOUND_SetPaused(musicStream.channel, 0);
         drawOnce = true;
+        return true;
     }
 
     void UpdateTitle()
@@ -257,6 +277,13 @@ private:
         }
         Log("Timeline read again: %u sync points\n", demo.SyncCount());
         Remark();
+        // Standing only because the last timeline could not loop: the new
+        // one plays.
+        if (standingAtZero) {
+            standingAtZero = false;
+            saidNoLoop = false;
+            paused = false;
+        }
         Seek(NowMs(), false);
     }
 
@@ -266,6 +293,8 @@ private:
     ShowMarks marks;
     bool paused = false;
     bool drawOnce = false;
+    bool standingAtZero = false; // paused by a show too short to loop
+    bool saidNoLoop = false;
     double titleSince;
     int framesSinceTitle = 0;
     double fps = 0.0;
@@ -329,14 +358,18 @@ int RunLive(const Options& options)
         if (drew) {
             if (options.windowed)
                 FitPictureToWindow();
-            if (!runner.Frame()) {
-                if (viewer.StartOver())
-                    continue;
-                break;
+            if (runner.Frame()) {
+                WindowSwapBuffers();
+                if (WindowKeyDown(kKeyF1))
+                    CaptureFrame();
+            } else {
+                if (!viewer.StartOver())
+                    break;
+                // Nothing shown this pass, but the window is still heard:
+                // Escape and the keys work however often the show ends.
+                drew = false;
+                WindowPollEvents();
             }
-            WindowSwapBuffers();
-            if (WindowKeyDown(kKeyF1))
-                CaptureFrame();
         } else {
             // Paused: the picture stands and the window stays awake.
             WindowPollEvents();

@@ -246,6 +246,42 @@ bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string*
     return true;
 }
 
+namespace {
+
+// A time as the user would write it: the shortest text that reads back as
+// the same number.
+std::string SecondsText(double seconds)
+{
+    char text[64];
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+        snprintf(text, sizeof text, "%.*f", decimals, seconds);
+        if (strtod(text, nullptr) == seconds)
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+bool CheckAgainstShowEnd(const Options& options, double endSeconds, const char* endWord, std::string* error)
+{
+    if (!options.hasFrom)
+        return true;
+    char text[200];
+    if (options.from >= endSeconds) {
+        snprintf(text, sizeof text, "--from %s is at or after the end of the show (%s at %.3f s)",
+                 SecondsText(options.from).c_str(), endWord, endSeconds);
+        return Fail(error, text);
+    }
+    if (!options.exportPath.empty() &&
+        FrameAtOrAfter(options.from, options.fps) >= FrameAtOrAfter(endSeconds, options.fps)) {
+        snprintf(text, sizeof text, "no frame falls between --from %s and the end of the show (%s at %.3f s) at %d fps",
+                 SecondsText(options.from).c_str(), endWord, endSeconds, options.fps);
+        return Fail(error, text);
+    }
+    return true;
+}
+
 // The Windows build has no video export (it says so when asked), so it has
 // no target to check and none of the POSIX calls that check it.
 #ifndef _WIN32
@@ -297,23 +333,29 @@ bool Inside(const std::string& path, const std::string& folder)
 
 } // namespace
 
-bool CheckExportTarget(const std::string& path, const char* dataFolder, std::string* error)
+bool CheckExportTarget(const std::string& path, const char* dataFolder, const char* logFile,
+                       const char* captureFolder, std::string* error)
 {
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return Fail(error, "--export: '" + Printable(path) + "' is " + KindOfFile(st.st_mode) +
                                ", not a regular file: it will not be replaced");
-    char data[PATH_MAX];
     std::string target;
-    if (!realpath(dataFolder, data) || !Resolve(path, &target))
-        return true; // no data folder to protect, or a path the writer will refuse
-    if (Inside(target, data))
-        return Fail(error, "--export: '" + Printable(path) + "' is inside the show's data folder (" + dataFolder +
-                               "): the export does not write there");
+    if (!Resolve(path, &target))
+        return true; // a path the writer will refuse
+    const std::string refused = "--export: '" + Printable(path) + "' is ";
+    const std::string why = ": the export does not write there";
+    std::string place;
+    if (Resolve(dataFolder, &place) && Inside(target, place))
+        return Fail(error, refused + "inside the show's data folder (" + dataFolder + ")" + why);
+    if (Resolve(logFile, &place) && target == place)
+        return Fail(error, refused + "the run's own log (" + logFile + ")" + why);
+    if (Resolve(captureFolder, &place) && Inside(target, place))
+        return Fail(error, refused + "inside the capture folder (" + captureFolder + ")" + why);
     return true;
 }
 #else
-bool CheckExportTarget(const std::string&, const char*, std::string*)
+bool CheckExportTarget(const std::string&, const char*, const char*, const char*, std::string*)
 {
     return true;
 }

@@ -50,11 +50,20 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
 // Checks --from and --to against the music's length in seconds.
 bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string* error);
 
+// Checks --from against the show's own end: the time endSeconds at which
+// its point endWord ("finish" or "endproduct") ends it. A start there or
+// later shows nothing, and in an export so does a start whose first frame
+// is there.
+bool CheckAgainstShowEnd(const Options& options, double endSeconds, const char* endWord, std::string* error);
+
 // Refuses an --export target that finishing the export would wrongly
 // replace: one that exists and is not a regular file (the name itself, a
-// symbolic link not followed), or one inside dataFolder, where the show
-// reads its files (compared by resolved paths, so any spelling counts).
-bool CheckExportTarget(const std::string& path, const char* dataFolder, std::string* error);
+// symbolic link not followed), one inside dataFolder, where the show reads
+// its files, the run's own log logFile, which the export writes as it
+// goes, or one inside captureFolder, where F1 writes its frames (compared
+// by resolved paths, so any spelling counts).
+bool CheckExportTarget(const std::string& path, const char* dataFolder, const char* logFile,
+                       const char* captureFolder, std::string* error);
 
 // Usage text for --help.
 const char* UsageText();

@@ -60,12 +60,15 @@ static bool OpenMusic(const char* path, OggVorbis_File* file)
     return ov_fopen(path, file) == 0;
 }
 
-bool MusicLength(const char* path, double* seconds)
+bool MusicLength(const char* path, double* seconds, int* rate)
 {
     OggVorbis_File file;
     if (!OpenMusic(path, &file))
         return false;
     double total = ov_time_total(&file, -1);
+    vorbis_info* info = ov_info(&file, -1);
+    if (rate)
+        *rate = info ? int(info->rate) : 0;
     ov_clear(&file);
     if (total < 0.0)
         return false;

@@ -25,5 +25,6 @@ void StartImages();
 void SetGlobalGlState();
 
 // Length of an Ogg Vorbis file in seconds (0 when it holds only its
-// headers); false when it cannot be read.
-bool MusicLength(const char* path, double* seconds);
+// headers) and, when rate is given, its sample rate; false when it cannot
+// be read.
+bool MusicLength(const char* path, double* seconds, int* rate = nullptr);

@@ -41,12 +41,30 @@ bool OrderSyncPoints(SyncPoint* points, uint32_t count)
     return true;
 }
 
+// Only a regular file is read: a folder cannot be, and a FIFO or a device
+// could hold the reader for good.
+SyncFileStatus RefuseNonFile(PlatformFileKind kind)
+{
+    switch (kind) {
+    case PlatformFileKind::Directory:
+        PlatformRecordFailure("it is a directory");
+        return SyncFileStatus::Directory;
+    case PlatformFileKind::Fifo: PlatformRecordFailure("it is a FIFO"); break;
+    case PlatformFileKind::Device: PlatformRecordFailure("it is a device"); break;
+    default: PlatformRecordFailure("it is a socket or another special file"); break;
+    }
+    return SyncFileStatus::NotRegular;
+}
+
 } // namespace
 
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count)
 {
     *count = 0;
-    FILE* file = fopen(path, "rb");
+    PlatformFileKind kind;
+    FILE* file = PlatformOpenRegularFile(path, &kind);
+    if (!file && kind != PlatformFileKind::Missing && kind != PlatformFileKind::Regular)
+        return RefuseNonFile(kind);
     if (!file) {
         PlatformRecordError(PlatformLastError());
         return SyncFileStatus::Missing;
@@ -78,10 +96,20 @@ SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count
     return SyncFileStatus::Ok;
 }
 
+const SyncPoint* ShowEndPoint(const SyncPoint* points, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (EndsShow(points[i].name))
+            return &points[i];
+    return nullptr;
+}
+
 const char* SyncFileError(SyncFileStatus status)
 {
     switch (status) {
     case SyncFileStatus::Missing: return "Cant find %s!";
+    case SyncFileStatus::Directory: return "Sync file %s is a directory, not a file\n";
+    case SyncFileStatus::NotRegular: return "Sync file %s is not a regular file\n";
     case SyncFileStatus::Truncated: return "Sync file %s is shorter than its count says\n";
     case SyncFileStatus::TooMany: return "Sync file %s holds more than 4096 sync points\n";
     case SyncFileStatus::Ok: break;

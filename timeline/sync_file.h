@@ -24,6 +24,8 @@ static_assert(sizeof(SyncPoint) == kSyncRecordBytes, "a sync point holds one rec
 enum class SyncFileStatus {
     Ok,
     Missing,     // cannot be opened
+    Directory,   // a folder stands at the path
+    NotRegular,  // a FIFO, a device or a socket: never opened
     Truncated,   // fewer bytes than the count says (or no count at all)
     TooMany,     // the count is over kMaxSyncPoints
 };
@@ -35,6 +37,11 @@ enum class SyncFileStatus {
 // Every name is cut to its first 63 bytes, so a record without a NUL
 // can never be read past its end. On failure count is 0.
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count);
+
+// The point at which the show ends by itself ("finish" or "endproduct"):
+// the first such point of points, as ReadSyncFile orders them; null when
+// none ends it.
+const SyncPoint* ShowEndPoint(const SyncPoint* points, uint32_t count);
 
 // The fatal message for a failed read; its one placeholder takes the path.
 const char* SyncFileError(SyncFileStatus status);

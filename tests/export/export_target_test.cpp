@@ -1,6 +1,6 @@
 // Which --export targets are refused before anything is opened: names that
-// are not regular files, and names inside the show's data folder however
-// they are spelled. No GL.
+// are not regular files, names inside the show's data folder, the run's own
+// log and names inside the capture folder, however they are spelled. No GL.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +16,7 @@ namespace {
 class ExportTarget : public ::testing::Test {
 protected:
     // root/run: the working directory, with data/ (melva.ogg, sub/), a FIFO,
-    // links and a folder; root/elsewhere: a second run whose data is a link
+    // links and a folder, its log and a capture; root/elsewhere: a second run whose data is a link
     // to the first one's.
     void SetUp() override
     {
@@ -27,6 +27,7 @@ protected:
         run = root + "/run";
         ASSERT_EQ(system(("cd '" + root + "' && mkdir -p run/data/sub run/folder elsewhere && "
                           "cd run && echo music > data/melva.ogg && echo old > old.mp4 && mkfifo fifo && "
+                          "echo log > demo.log && mkdir capture && echo bmp > capture/a00000000.bmp && "
                           "ln -s data/melva.ogg music-link && ln -s no/such/file dangling && "
                           "ln -s data data-link && ln -s \"$PWD/data\" ../elsewhere/data")
                              .c_str()),
@@ -65,11 +66,22 @@ TEST_F(ExportTarget, RefusesWhatTheRenameWouldWronglyReplace)
         {run + "/data/melva.ogg", "is inside the show's data folder"},
         {"data-link/melva.ogg", "is inside the show's data folder"},
         {"../elsewhere/data/melva.ogg", "is inside the show's data folder"},
+        // The export logs as it goes: the log it would replace is its own.
+        {"demo.log", "is the run's own log (demo.log)"},
+        {"./demo.log", "is the run's own log"},
+        {"folder/../demo.log", "is the run's own log"},
+        {run + "/demo.log", "is the run's own log"},
+        {"demo.log.mp4", nullptr},
+        {"folder/demo.log", nullptr}, // another folder's log is not this run's
+        {"capture/a00000000.bmp", "is inside the capture folder (./capture)"},
+        {"capture/show.mp4", "is inside the capture folder"},
+        {"./capture/../capture/show.mp4", "is inside the capture folder"},
+        {"capture-notes.mp4", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         std::string error;
-        bool accepted = CheckExportTarget(c.path, "./data", &error);
+        bool accepted = CheckExportTarget(c.path, "./data", "demo.log", "./capture", &error);
         if (!c.refusal) {
             EXPECT_TRUE(accepted) << error;
             continue;
@@ -78,6 +90,21 @@ TEST_F(ExportTarget, RefusesWhatTheRenameWouldWronglyReplace)
         EXPECT_NE(error.find("'" + c.path + "' " + c.refusal), std::string::npos) << error;
     }
     EXPECT_EQ(ReadText("data/melva.ogg"), "music\n");
+    EXPECT_EQ(ReadText("demo.log"), "log\n");
+    EXPECT_EQ(ReadText("capture/a00000000.bmp"), "bmp\n");
+}
+
+TEST_F(ExportTarget, LogAndCapturesThatDoNotExistYetAreRefusedToo)
+{
+    // A run whose log and capture folder are not there yet: the export
+    // makes the log, and a capture folder made later must not hold a video.
+    ASSERT_EQ(chdir((root + "/elsewhere").c_str()), 0);
+    for (const char* path : {"demo.log", "capture/show.mp4", "capture"}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(CheckExportTarget(path, "./data", "demo.log", "./capture", &error));
+        EXPECT_NE(error.find("the export does not write there"), std::string::npos) << error;
+    }
 }
 
 TEST_F(ExportTarget, DataFolderReachedThroughALink)
@@ -89,11 +116,11 @@ TEST_F(ExportTarget, DataFolderReachedThroughALink)
          std::vector<std::string>{"data/melva.ogg", "data/new.mp4", run + "/data/new.mp4", "../run/data-link/x.mp4"}) {
         SCOPED_TRACE(path);
         std::string error;
-        EXPECT_FALSE(CheckExportTarget(path, "./data", &error));
+        EXPECT_FALSE(CheckExportTarget(path, "./data", "demo.log", "./capture", &error));
         EXPECT_NE(error.find("inside the show's data folder"), std::string::npos) << error;
     }
     std::string error;
-    EXPECT_TRUE(CheckExportTarget("../run/old.mp4", "./data", &error)) << error;
+    EXPECT_TRUE(CheckExportTarget("../run/old.mp4", "./data", "demo.log", "./capture", &error)) << error;
 }
 
 } // namespace

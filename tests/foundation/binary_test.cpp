@@ -146,6 +146,81 @@ TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
     EXPECT_EQ(output.find("no window"), std::string::npos) << output;
 }
 
+// Something other than a file at the timeline's place, at start-up: the
+// show ends at once with the reason in its log, whatever reads the timeline
+// first (a late start reads it before loading). A FIFO no one writes to
+// would hold an open() for good.
+TEST_F(BinaryWithData, TimelineThatIsNotAFileEndsTheStartWithItsReason)
+{
+    struct Case {
+        const char* make;
+        const char* options;
+        const char* logged;
+    } cases[] = {
+        {"mkdir", "--window 320x180 --watch",
+         "Sync file ./data/syncpoints.rys is a directory, not a file\nGetLastError: it is a directory\n"},
+        {"mkfifo", "--window 320x180 --watch",
+         "Sync file ./data/syncpoints.rys is not a regular file\nGetLastError: it is a FIFO\n"},
+        {"mkfifo", "--window 320x180 --from 5",
+         "Sync file ./data/syncpoints.rys is not a regular file\nGetLastError: it is a FIFO\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.make) + " " + c.options);
+        std::string dir = MakeTempDir("odd-timeline");
+        std::string shared = SharedShowData() + "/data";
+        std::string output;
+        ChildResult r = RunCommand(dir,
+                                   "mkdir data && ln -s " + ShellQuote(shared) + "/* data/ && rm data/syncpoints.rys && " +
+                                       c.make + " data/syncpoints.rys && SDL_AUDIODRIVER=dummy exec " +
+                                       ShellQuote(DemoBinary()) + " " + c.options,
+                                   120.0, &output);
+        ASSERT_TRUE(r.exited) << (r.timedOut ? "still running after 120 s" : "killed by a signal") << "\n"
+                              << ReadText(dir + "/demo.log");
+        EXPECT_EQ(r.exitCode, 0) << output;
+        std::string log = ReadText(dir + "/demo.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
+// A late start at or after the show's own end, and an export onto the
+// run's own log, are refused before anything is opened: one line, exit
+// code 2, no log made or changed, no video.
+TEST_F(BinaryWithData, RefusedBeforeAnythingIsOpened)
+{
+    struct Case {
+        const char* options;
+        const char* said;
+    } cases[] = {
+        {"--window --from 150", "vorlix: --from 150 is at or after the end of the show (finish at 147.192 s)\n"},
+        {"--from 147.192", "vorlix: --from 147.192 is at or after the end of the show (finish at 147.192 s)\n"},
+        {"--export out.mp4 --from 150",
+         "vorlix: --from 150 is at or after the end of the show (finish at 147.192 s)\n"},
+        {"--export out.mp4 --from 147.19",
+         "vorlix: no frame falls between --from 147.19 and the end of the show (finish at 147.192 s) at 60 fps\n"},
+        {"--export demo.log",
+         "vorlix: --export: 'demo.log' is the run's own log (demo.log): the export does not write there\n"},
+        {"--export capture/show.mp4",
+         "vorlix: --export: 'capture/show.mp4' is inside the capture folder (./capture): the export does not "
+         "write there\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string dir = RunDir("refused");
+        ASSERT_EQ(system(("mkdir " + ShellQuote(dir + "/capture") + " && echo earlier > " +
+                          ShellQuote(dir + "/demo.log"))
+                             .c_str()),
+                  0);
+        std::string output;
+        ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()) + " " + c.options, 60.0, &output);
+        ASSERT_TRUE(r.exited) << output;
+        EXPECT_EQ(r.exitCode, 2) << output;
+        EXPECT_EQ(output, c.said);
+        EXPECT_EQ(ReadText(dir + "/demo.log"), "earlier\n") << "the run's log is not touched";
+        EXPECT_FALSE(FileExists(dir + "/out.mp4"));
+        EXPECT_FALSE(FileExists(dir + "/capture/show.mp4"));
+    }
+}
+
 uint32_t Le32(const std::vector<unsigned char>& b, size_t at)
 {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/test_support.h"
 #include "timeline/demo.h"
 #include "timeline/sync_file.h"
@@ -133,9 +134,80 @@ TEST(SyncFile, ReaderTable)
     }
 }
 
+// What stands at the path, read where a reader that waits for good fails
+// the test instead of hanging it: in a child with a time limit, where there
+// are children. Gives the status and the recorded reason as "N reason".
+struct ReadNote {
+    std::string path, notePath;
+};
+
+void ReadAndNote(void* context)
+{
+    const ReadNote* read = static_cast<const ReadNote*>(context);
+    static SyncPoint points[kMaxSyncPoints];
+    uint32_t count = 0;
+    SyncFileStatus status = ReadSyncFile(read->path.c_str(), points, &count);
+    char reason[512];
+    PlatformFailureReason(reason, sizeof reason);
+    std::string note = std::to_string(int(status)) + " " + reason;
+    WriteBytes(read->notePath, std::vector<unsigned char>(note.begin(), note.end()));
+}
+
+std::string ReadAtPath(const std::string& path)
+{
+    ReadNote read{path, MakeTempDir("note") + "/note.txt"};
+#ifdef _WIN32
+    ReadAndNote(&read);
+#else
+    ChildResult r = RunInChild(".", ReadAndNote, &read, 20.0);
+    if (r.timedOut)
+        return "the reader waited for good";
+#endif
+    return ReadText(read.notePath);
+}
+
+std::string Note(SyncFileStatus status, const char* reason)
+{
+    return std::to_string(int(status)) + " " + reason;
+}
+
+TEST(SyncFile, OnlyARegularFileIsRead)
+{
+    std::string dir = MakeTempDir("kinds");
+    std::string file = dir + "/file.rys";
+    WriteBytes(file, Join({Count(1), Record("finish", 5)}));
+    std::string folder = MakeTempDir("kinds-folder");
+    EXPECT_EQ(ReadAtPath(folder), Note(SyncFileStatus::Directory, "it is a directory"));
+    EXPECT_EQ(ReadAtPath(file).substr(0, 2), Note(SyncFileStatus::Ok, ""));
+#ifndef _WIN32
+    // A FIFO with no writer holds a plain open() for good; with a writer
+    // it would deliver whatever comes. Neither is read.
+    struct Kind {
+        const char* what;
+        std::string make; // shell command making "it" in a folder of its own
+        std::string expected;
+    } kinds[] = {
+        {"a FIFO", "mkfifo it", Note(SyncFileStatus::NotRegular, "it is a FIFO")},
+        {"a link to a FIFO", "mkfifo fifo && ln -s fifo it", Note(SyncFileStatus::NotRegular, "it is a FIFO")},
+        {"a device", "ln -s /dev/zero it", Note(SyncFileStatus::NotRegular, "it is a device")},
+        {"a link to a directory", "mkdir folder && ln -s folder it",
+         Note(SyncFileStatus::Directory, "it is a directory")},
+        {"a link to a regular file", "ln -s " + ShellQuote(file) + " it", Note(SyncFileStatus::Ok, "")},
+    };
+    for (const Kind& c : kinds) {
+        SCOPED_TRACE(c.what);
+        std::string at = MakeTempDir("kind");
+        ASSERT_TRUE(RunCommand(at, c.make, 20.0).exited);
+        std::string note = ReadAtPath(at + "/it");
+        EXPECT_EQ(note.substr(0, c.expected.size()), c.expected);
+    }
+#endif
+}
+
 TEST(SyncFile, ErrorMessagesNameTheFile)
 {
-    for (SyncFileStatus s : {SyncFileStatus::Missing, SyncFileStatus::Truncated, SyncFileStatus::TooMany}) {
+    for (SyncFileStatus s : {SyncFileStatus::Missing, SyncFileStatus::Directory, SyncFileStatus::NotRegular,
+                             SyncFileStatus::Truncated, SyncFileStatus::TooMany}) {
         std::string format = SyncFileError(s);
         EXPECT_NE(format.find("%s"), std::string::npos) << format;
         EXPECT_EQ(format.find('%'), format.rfind('%')) << "exactly one placeholder: " << format;
@@ -171,19 +243,24 @@ TEST(SyncFile, ControllerLoadEndsWithAFatalErrorNamingTheFile)
     oversized.resize(kSyncCountBytes + 4097 * kSyncRecordBytes, 0);
     struct {
         const char* what;
-        bool missing;
+        const char* make; // shell command making sync.rys; nullptr: write bytes
         std::vector<unsigned char> bytes;
         const char* expected;
     } cases[] = {
-        {"missing", true, {}, "Cant find sync.rys!GetLastError: "},
-        {"truncated", false, Join({Count(2), Record("a", 1)}),
+        {"missing", "true", {}, "Cant find sync.rys!GetLastError: "},
+        {"truncated", nullptr, Join({Count(2), Record("a", 1)}),
          "Sync file sync.rys is shorter than its count says\nGetLastError: "},
-        {"over 4096", false, oversized, "Sync file sync.rys holds more than 4096 sync points\nGetLastError: "},
+        {"over 4096", nullptr, oversized, "Sync file sync.rys holds more than 4096 sync points\nGetLastError: "},
+        {"a directory", "mkdir sync.rys", {},
+         "Sync file sync.rys is a directory, not a file\nGetLastError: it is a directory\n"},
+        {"a FIFO", "mkfifo sync.rys", {}, "Sync file sync.rys is not a regular file\nGetLastError: it is a FIFO\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = MakeTempDir("load");
-        if (!c.missing)
+        if (c.make)
+            ASSERT_TRUE(RunCommand(dir, c.make, 20.0).exited);
+        else
             WriteBytes(dir + "/sync.rys", c.bytes);
         char path[] = "sync.rys";
         ChildResult r = RunInChild(dir, LoadController, path);

@@ -396,6 +396,52 @@ TEST(Options, TimesAgainstTheMusic)
     }
 }
 
+TEST(Options, FromAgainstTheShowsEnd)
+{
+    // The show's finish as the generated show has it: offset 6491167 at
+    // 44,100 Hz, a hair before 147.192 s.
+    const double finish = 6491167.0 / 44100.0;
+    const char* atOrAfter = "is at or after the end of the show";
+    struct Case {
+        std::vector<const char*> args;
+        double end;
+        const char* word;
+        const char* refusal; // the whole message; nullptr when accepted
+    } cases[] = {
+        {{"--window"}, finish, "finish", nullptr}, // from the start
+        {{"--from", "147.191"}, finish, "finish", nullptr},
+        {{"--from", "147.192"}, finish, "finish", atOrAfter},
+        {{"--window", "--from", "150"}, finish, "finish",
+         "--from 150 is at or after the end of the show (finish at 147.192 s)"},
+        {{"--from", "147.2501"}, finish, "finish",
+         "--from 147.2501 is at or after the end of the show (finish at 147.192 s)"},
+        {{"--from", "12.5"}, 12.5, "endproduct", "--from 12.5 is at or after the end of the show (endproduct at 12.500 s)"},
+        {{"--from", "0"}, 0.0, "finish", "--from 0 is at or after the end of the show (finish at 0.000 s)"},
+        {{"--export", "a.mp4", "--from", "150"}, finish, "finish",
+         "--from 150 is at or after the end of the show (finish at 147.192 s)"},
+        // At 60 fps the last frame before the finish is 147.183 s (frame
+        // 8831); 147.19 s is before the finish, but its first frame,
+        // 8832, is the finish's own, which draws nothing.
+        {{"--export", "a.mp4", "--from", "147.183"}, finish, "finish", nullptr},
+        {{"--export", "a.mp4", "--from", "147.19"}, finish, "finish",
+         "no frame falls between --from 147.19 and the end of the show (finish at 147.192 s) at 60 fps"},
+        {{"--from", "147.19"}, finish, "finish", nullptr}, // live play has no frames to miss
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        SCOPED_TRACE(line);
+        Options o;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, &o, &error), OptionsResult::Run) << error;
+        EXPECT_EQ(CheckAgainstShowEnd(o, c.end, c.word, &error), c.refusal == nullptr) << error;
+        if (c.refusal) {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(Options, SixteenByNineBox)
 {
     struct Case {

@@ -49,8 +49,31 @@ logged() {
     return 1
 }
 
+# Waits until the title is no longer $1: the show is still drawing and
+# polling its window.
+moving() {
+    local before="$1" t=""
+    for _ in $(seq 1 600); do
+        t=$(xdotool getwindowname "$wid" 2>/dev/null)
+        if [ -n "$t" ] && [ "$t" != "$before" ]; then echo "moving $t"; return 0; fi
+        sleep 0.1
+    done
+    echo "timeout moving: the title stood at '$t'"
+    return 1
+}
+
+# Escape, then the program must end: a window that is no longer heard
+# fails here instead of holding the test.
 finish() {
     press Escape
+    for _ in $(seq 1 600); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "timeout exit: still running 60 s after Escape"
+        kill -9 "$pid"
+    fi
     wait "$pid"
     echo "exit $?"
 }
@@ -127,6 +150,46 @@ loop)
     start --window 320x180 --loop
     logged 'Loop: the show starts over' 2
     title 'scene 0[01]'
+    finish
+    ;;
+loop-at-zero)
+    # A show that ends before its first frame cannot loop: it stands at 0.
+    printf '0s finish\n' > zero.timeline
+    compile zero.timeline data/syncpoints.rys
+    start --window 320x180 --loop
+    logged 'not looped' 1
+    title '^vorlix  0\.0 s  scene 00 .* paused$'
+    # Long enough for a loop that starts over on every pass to do so
+    # hundreds of times; counted by the test.
+    sleep 2
+    finish
+    ;;
+loop-watch-zero)
+    start --window 320x180 --loop --watch
+    printf '0s finish\n' > zero.timeline
+    compile zero.timeline zero.rys
+    cp zero.rys data/.new.rys && mv data/.new.rys data/syncpoints.rys
+    logged 'Timeline read again' 1
+    logged 'not looped' 1
+    title '^vorlix  0\.0 s  scene 00 .* paused$'
+    sleep 2
+    # A timeline that plays: the show goes on from 0 under it.
+    printf '1s <scene01\n100s finish\n' > good.timeline
+    compile good.timeline good.rys
+    cp good.rys data/.new.rys && mv data/.new.rys data/syncpoints.rys
+    logged 'Timeline read again' 2
+    title 'scene 01  [0-9.]+ fps$'
+    finish
+    ;;
+watch-odd)
+    # Neither a FIFO nor a folder at the timeline's place holds the show.
+    start --window 320x180 --watch
+    rm data/syncpoints.rys && mkfifo data/syncpoints.rys
+    logged 'Timeline not read again' 1
+    moving "$(xdotool getwindowname "$wid")"
+    rm data/syncpoints.rys && mkdir data/syncpoints.rys
+    logged 'Timeline not read again' 2
+    moving "$(xdotool getwindowname "$wid")"
     finish
     ;;
 esac

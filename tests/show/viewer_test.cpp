@@ -157,4 +157,39 @@ TEST(Viewer, LoopStartsTheShowOverAtItsEnd)
         EXPECT_TRUE(StartsWith(seek, "Seek to 0.000 s: scene 0, ")) << seek;
 }
 
+// A show that ends at 0 s cannot loop: it stands paused at 0, says so
+// once, and the window is still heard (the title moves on, Escape ends it).
+// Played from the start, and arriving through --watch, where a timeline
+// that plays takes it on again.
+TEST(Viewer, LoopStandsAtZeroWhenTheShowEndsBeforeItsFirstFrame)
+{
+    for (const char* scenario : {"loop-at-zero", "loop-watch-zero"}) {
+        SCOPED_TRACE(scenario);
+        Drive d = RunScenario(scenario);
+        ExpectCleanRun(d);
+        const std::string said = "the show ends before its first frame, so it is not looped: it stands paused at 0 s";
+        EXPECT_EQ(LinesStarting(d.log, "Loop: the show ends"), std::vector<std::string>{"Loop: " + said}) << d.log;
+        EXPECT_EQ(LinesStarting(d.err, "vorlix: --loop: "), std::vector<std::string>{"vorlix: --loop: " + said})
+            << d.err;
+        // It tried once, and did not start over again while it stood.
+        EXPECT_EQ(LinesStarting(d.log, "Loop: the show starts over").size(), 1u) << d.log;
+        EXPECT_EQ(LinesStarting(d.log, "Seek to 0.000 s: the show has ended before it").size(), 1u) << d.log;
+    }
+}
+
+TEST(Viewer, WatchRefusesAFifoOrAFolderAndGoesOn)
+{
+    Drive d = RunScenario("watch-odd");
+    ExpectCleanRun(d);
+    std::vector<std::string> refused = LinesStarting(d.log, "Timeline not read again: ");
+    EXPECT_EQ(refused, (std::vector<std::string>{
+                           "Timeline not read again: Sync file ./data/syncpoints.rys is not a regular file; the show "
+                           "goes on as it was",
+                           "Timeline not read again: Sync file ./data/syncpoints.rys is a directory, not a file; the "
+                           "show goes on as it was"}))
+        << d.log;
+    EXPECT_EQ(LinesStarting(d.err, "vorlix: timeline not read again: ").size(), 2u) << d.err;
+    EXPECT_EQ(LinesStarting(d.seen, "moving ").size(), 2u) << d.seen;
+}
+
 } // namespace
