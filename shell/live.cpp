@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/show_clock.h"
@@ -112,9 +113,14 @@ public:
     {
         if (drew)
             ++framesSinceTitle;
+        // Taken in every mode, so that a fullscreen show's presses do not
+        // pile up.
+        std::vector<int> keys;
+        for (int key; (key = WindowTakeKeyPress()) != 0;)
+            keys.push_back(key);
         if (options.windowed) {
-            for (int key; (key = WindowTakeKeyPress()) != 0;)
-                OnKey(key);
+            if (!keys.empty())
+                OnKeys(keys);
             UpdateTitle();
         }
         if (options.watch)
@@ -151,13 +157,16 @@ private:
         marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
     }
 
-    void OnKey(int key)
+    // The keys that arrived since the last frame land once: where they lead
+    // is worked out from the marks, then the show seeks there, however many
+    // there were.
+    void OnKeys(const std::vector<int>& keys)
     {
-        ViewerStep step = ViewerKey(key, NowMs(), marks);
-        if (step.move == ViewerMove::TogglePause)
+        ViewerLanding landing = ViewerKeys(keys, ViewerPlace{NowMs(), paused}, marks);
+        if (landing.seeks)
+            Seek(landing.place.ms, landing.place.paused);
+        else if (landing.place.paused != paused)
             TogglePause();
-        else if (step.move == ViewerMove::Seek)
-            Seek(step.toMs, step.pause);
     }
 
     void TogglePause()
@@ -188,12 +197,13 @@ private:
         PlatformSleep(2 * periodMs + 5);
     }
 
-    void Seek(int64_t ms, bool pauseThere)
+    // Lands at ms, paused there or playing from there.
+    void Seek(int64_t ms, bool pausedThere)
     {
         HoldMusic();
         DeviceCatchUp music;
         runner->SeekTo(StepTime{ms, 1000}, kCatchUpPace, &music);
-        paused = paused || pauseThere;
+        paused = pausedThere;
         if (paused)
             clock->Stand(double(ms) / 1000.0);
         else
@@ -253,7 +263,7 @@ private:
         }
         Log("Timeline read again: %u sync points\n", demo.SyncCount());
         Remark();
-        Seek(NowMs(), false);
+        Seek(NowMs(), paused);
     }
 
     const Options& options;
