@@ -2,6 +2,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <deque>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
 #include <link.h>
@@ -72,10 +74,9 @@ void KeepGlDriverLoaded()
 // shows it.
 bool escapeLatched = false;
 
-// Presses not yet taken, oldest first; a small ring, since a frame takes
-// at most a few.
-int pressed[64];
-unsigned pressedHead = 0, pressedCount = 0;
+// Presses not yet taken, oldest first. Unbounded: a storm of presses during
+// one slow frame must lose none of them.
+std::deque<int> presses;
 
 void OnKey(GLFWwindow*, int key, int, int action, int)
 {
@@ -84,10 +85,8 @@ void OnKey(GLFWwindow*, int key, int, int action, int)
     if (key == GLFW_KEY_ESCAPE)
         escapeLatched = true;
     int ours = OurKey(key);
-    if (ours != 0 && pressedCount < sizeof pressed / sizeof pressed[0]) {
-        pressed[(pressedHead + pressedCount) % (sizeof pressed / sizeof pressed[0])] = ours;
-        ++pressedCount;
-    }
+    if (ours != 0)
+        presses.push_back(ours);
 }
 
 } // namespace
@@ -120,6 +119,7 @@ bool WindowOpen(const WindowRequest& request)
     KeepGlDriverLoaded();
 #endif
     escapeLatched = false;
+    presses.clear();
     glfwSetKeyCallback(window, OnKey);
     // Nothing is pointed at over the fullscreen show; a window keeps the
     // pointer usable.
@@ -224,11 +224,10 @@ void WindowFramebufferSize(int* width, int* height)
 
 int WindowTakeKeyPress()
 {
-    if (pressedCount == 0)
+    if (presses.empty())
         return 0;
-    int key = pressed[pressedHead];
-    pressedHead = (pressedHead + 1) % (sizeof pressed / sizeof pressed[0]);
-    --pressedCount;
+    int key = presses.front();
+    presses.pop_front();
     return key;
 }
 

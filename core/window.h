@@ -47,8 +47,8 @@ bool WindowEscapePressed();
 
 // The next key pressed since the last call, in the order pressed, or 0
 // when there is none. Presses are queued as events arrive, so none is lost
-// between two frames however slow they are; only the keys named above are
-// queued.
+// between two frames however slow they are or however many arrive; only
+// the keys named above are queued.
 int WindowTakeKeyPress();
 
 // Handles pending window events without swapping (a loop that does not

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/show_clock.h"
@@ -134,9 +135,14 @@ public:
     {
         if (drew)
             ++framesSinceTitle;
+        // Taken in every mode, so that a fullscreen show's presses do not
+        // pile up.
+        std::vector<int> keys;
+        for (int key; (key = WindowTakeKeyPress()) != 0;)
+            keys.push_back(key);
         if (options.windowed) {
-            for (int key; (key = WindowTakeKeyPress()) != 0;)
-                OnKey(key);
+            if (!keys.empty())
+                OnKeys(keys);
             UpdateTitle();
         }
         if (options.watch)
@@ -173,13 +179,16 @@ private:
         marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
     }
 
-    void OnKey(int key)
+    // The keys that arrived since the last frame land once: where they lead
+    // is worked out from the marks, then the show seeks there, however many
+    // there were.
+    void OnKeys(const std::vector<int>& keys)
     {
-        ViewerStep step = ViewerKey(key, NowMs(), marks);
-        if (step.move == ViewerMove::TogglePause)
+        ViewerLanding landing = ViewerKeys(keys, ViewerPlace{NowMs(), paused}, marks);
+        if (landing.seeks)
+            Seek(landing.place.ms, landing.place.paused);
+        else if (landing.place.paused != paused)
             TogglePause();
-        else if (step.move == ViewerMove::Seek)
-            Seek(step.toMs, step.pause);
     }
 
     void TogglePause()
@@ -203,9 +212,10 @@ private:
     // report on its way, so none reaches the timeline while it starts over.
     static void HoldMusic() { FSOUND_SetPaused(musicStream.channel, 1); }
 
-    // False when the show ends before ms: the music stays held, and the
-    // next pass finds the show ended.
-    bool Seek(int64_t ms, bool pauseThere)
+    // Lands at ms, paused there or playing from there. False when the show
+    // ends before ms: the music stays held, and the next pass finds the show
+    // ended.
+    bool Seek(int64_t ms, bool pausedThere)
     {
         HoldMusic();
         DeviceCatchUp music;
@@ -213,7 +223,7 @@ private:
             drawOnce = true;
             return false;
         }
-        paused = paused || pauseThere;
+        paused = pausedThere;
         if (paused)
             clock->Stand(double(ms) / 1000.0);
         else
@@ -284,7 +294,7 @@ private:
             saidNoLoop = false;
             paused = false;
         }
-        Seek(NowMs(), false);
+        Seek(NowMs(), paused);
     }
 
     const Options& options;

@@ -43,8 +43,9 @@ public:
 
     // Replays a past frame of the current scene without its render, so that
     // a late start finds the scene where a full run leaves it: the overlay
-    // is drawn (its pixels to be cleared; key tracks search forward from
-    // where they were last evaluated) and the scene's model clock steps to
+    // runs in GL's feedback mode, drawing nothing (key tracks search
+    // forward from where they were last evaluated, so they must see every
+    // frame's time), and the scene's model clock steps to
     // the frame's time (the clock moves by the time between calls and wraps
     // at its end frame, so it must see the same steps).
     void ReplayFrame(float time);

@@ -75,3 +75,20 @@ ViewerStep ViewerKey(int key, int64_t nowMs, const ShowMarks& marks)
         return ViewerStep();
     }
 }
+
+ViewerLanding ViewerKeys(const std::vector<int>& keys, ViewerPlace from, const ShowMarks& marks)
+{
+    ViewerLanding landing;
+    landing.place = from;
+    for (int key : keys) {
+        ViewerStep step = ViewerKey(key, landing.place.ms, marks);
+        if (step.move == ViewerMove::TogglePause) {
+            landing.place.paused = !landing.place.paused;
+        } else if (step.move == ViewerMove::Seek) {
+            landing.place.ms = step.toMs;
+            landing.place.paused = landing.place.paused || step.pause;
+            landing.seeks = true;
+        }
+    }
+    return landing;
+}

@@ -40,3 +40,20 @@ constexpr int64_t kSceneRestartMs = 1000;
 
 // What key (core/window.h's codes) does at show time nowMs.
 ViewerStep ViewerKey(int key, int64_t nowMs, const ShowMarks& marks);
+
+// Where the viewer stands: show time and whether the show is paused.
+struct ViewerPlace {
+    int64_t ms = 0;
+    bool paused = false;
+};
+
+// Where a run of keys that arrived together takes the viewer from `from`:
+// each key's ViewerKey at the time the keys before it reached (Space
+// toggling the pause, a seek to the end pausing there), worked out without
+// moving the show, so that the show then seeks once.
+struct ViewerLanding {
+    ViewerPlace place;
+    bool seeks = false; // some key of the run moved the show's time
+};
+
+ViewerLanding ViewerKeys(const std::vector<int>& keys, ViewerPlace from, const ShowMarks& marks);

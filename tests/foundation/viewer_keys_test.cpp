@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,119 @@ TEST(ViewerKeys, EachKeyLandsWhereTheViewerExpects)
         if (c.move == ViewerMove::Seek) {
             EXPECT_EQ(step.toMs, c.to);
             EXPECT_EQ(step.pause, c.pause);
+        }
+    }
+}
+
+// The scenes start at 0, 10 s, 20 s and 30 s; the show ends at 60 s.
+ShowMarks FourScenes()
+{
+    return MarksAt1000({Point("<scene", 10000), Point("plain", 15000), Point("<scene", 20000), Point("<scene", 30000),
+                        Point("finish", 60000)},
+                       90000);
+}
+
+// The viewer as it was, one seek for every key: each key is looked at
+// where the one before it landed.
+ViewerLanding OneSeekPerKey(const std::vector<int>& keys, ViewerPlace place, const ShowMarks& marks)
+{
+    ViewerLanding landing;
+    for (int key : keys) {
+        ViewerStep step = ViewerKey(key, place.ms, marks);
+        if (step.move == ViewerMove::TogglePause) {
+            place.paused = !place.paused;
+        } else if (step.move == ViewerMove::Seek) {
+            landing.seeks = true;
+            place.ms = step.toMs;
+            if (step.pause)
+                place.paused = true;
+        }
+    }
+    landing.place = place;
+    return landing;
+}
+
+std::vector<int> Repeat(int key, int times) { return std::vector<int>(size_t(times), key); }
+
+std::vector<int> Join(std::vector<std::vector<int>> runs)
+{
+    std::vector<int> keys;
+    for (const std::vector<int>& run : runs)
+        keys.insert(keys.end(), run.begin(), run.end());
+    return keys;
+}
+
+TEST(ViewerKeys, KeysThatArriveTogetherLandWhereEachInTurnWould)
+{
+    const ShowMarks marks = FourScenes();
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        ViewerPlace from;
+        int64_t toMs;
+        bool paused;
+        bool seeks;
+    } cases[] = {
+        {"70 Right clamp at the end, then 5 Left go back from there",
+         Join({Repeat(kKeyRight, 70), Repeat(kKeyLeft, 5)}), {12345, true}, 34999, true, true},
+        {"Left clamps at 0, Right goes on from 0", {kKeyLeft, kKeyLeft, kKeyRight}, {3000, false}, 5000, false, true},
+        {"two Spaces: nothing moves", {kKeySpace, kKeySpace}, {12345, false}, 12345, false, false},
+        {"one Space pauses where the show stands", {kKeySpace}, {12345, false}, 12345, true, false},
+        {"a seek to the end pauses, Space then resumes there", {kKeyRight, kKeySpace}, {57000, false}, 59999, false,
+         true},
+        {"Space then Right: paused 5 s on", {kKeySpace, kKeyRight}, {12345, false}, 17345, true, true},
+        {"Page Up well into a scene, then again at its start: the one before", {kKeyPageUp, kKeyPageUp},
+         {25000, false}, 10000, false, true},
+        {"Page Down past the last scene, then Page Up: the last scene's start, still paused",
+         {kKeyPageDown, kKeyPageDown, kKeyPageUp}, {25000, false}, 30000, true, true},
+        {"F1 and Escape move nothing", {kKeyF1, kKeyEscape, kKeyRight}, {5000, false}, 10000, false, true},
+        {"Home after a run", {kKeyRight, kKeyRight, kKeyHome}, {45000, false}, 0, false, true},
+        {"no keys", {}, {45000, true}, 45000, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerLanding landing = ViewerKeys(c.keys, c.from, marks);
+        EXPECT_EQ(landing.place.ms, c.toMs);
+        EXPECT_EQ(landing.place.paused, c.paused);
+        EXPECT_EQ(landing.seeks, c.seeks);
+        ViewerLanding each = OneSeekPerKey(c.keys, c.from, marks);
+        EXPECT_EQ(each.place.ms, c.toMs) << "the table itself";
+        EXPECT_EQ(each.place.paused, c.paused) << "the table itself";
+    }
+}
+
+// Long runs of every key, from all over the show, on the show's own kind
+// of timeline and on one whose cuts lie closer than Page Up's second.
+TEST(ViewerKeys, LongRunsLandWhereOneSeekPerKeyLands)
+{
+    const ShowMarks fourScenes = FourScenes();
+    const ShowMarks crowded = MarksAt1000(
+        {Point("<scene", 400), Point("<scene", 900), Point("<scene", 1500), Point("<scene", 7000), Point("<scene", 7300),
+         Point("<scene", 7301), Point("<scene", 20000)},
+        25000);
+    const int everyKey[] = {kKeySpace, kKeyLeft,  kKeyRight, kKeyPageUp, kKeyPageDown,
+                            kKeyHome,  kKeyEscape, kKeyF1,   0};
+    std::mt19937 random(22);
+    for (const ShowMarks* marks : {&fourScenes, &crowded}) {
+        for (size_t length : {1u, 2u, 3u, 63u, 64u, 65u, 200u, 999u, 1000u}) {
+            for (int round = 0; round < 20; ++round) {
+                std::vector<int> keys(length);
+                // Some runs mostly one way, as a held key gives, some mixed.
+                int bias = round % 4 == 0 ? kKeyRight : round % 4 == 1 ? kKeyLeft : 0;
+                for (int& key : keys) {
+                    key = everyKey[random() % (sizeof everyKey / sizeof everyKey[0])];
+                    if (bias && random() % 4 != 0)
+                        key = bias;
+                }
+                ViewerPlace from{int64_t(random() % uint32_t(marks->end + 1)), random() % 2 == 0};
+                SCOPED_TRACE("length " + std::to_string(length) + ", round " + std::to_string(round) + ", from " +
+                             std::to_string(from.ms));
+                ViewerLanding together = ViewerKeys(keys, from, *marks);
+                ViewerLanding each = OneSeekPerKey(keys, from, *marks);
+                ASSERT_EQ(together.place.ms, each.place.ms);
+                ASSERT_EQ(together.place.paused, each.place.paused);
+                ASSERT_EQ(together.seeks, each.seeks);
+            }
         }
     }
 }

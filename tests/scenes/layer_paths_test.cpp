@@ -78,14 +78,17 @@ std::string Describe(const Difference& d)
 // to the nearest level each time: half a level for the colour the layer
 // brings, half for the product, and neither grows through the layers after
 // it (they multiply by at most 1). Ten layers so allow up to 10 levels;
-// the shader rounds once. Measured on these frames: at most 3 on smooth
-// content, the mean within a tenth of a level.
+// the shader rounds once. Measured on the show's own scenes: at most 5
+// levels (4 at the levels the music reaches), the mean within a tenth of a
+// level. The README states this bound.
 const int kRoundingBound = 10;
-// Beyond that: pixels on a quad's outline, which the rasteriser's edge rule
-// and the shader's test of the ray's hit decide each in its own arithmetic,
-// and texels where the two paths' coordinates, equal to about 1e-6, fall on
-// the two sides of a texel's border or a mipmap level's. Allowed to one
-// component in 2,000.
+// Beyond that, only in the small stacks below: pixels on a quad's outline,
+// which the rasteriser's edge rule and the shader's test of the ray's hit
+// decide each in its own arithmetic, and texels where the two paths'
+// coordinates, equal to about 1e-6, fall on the two sides of a texel's
+// border or a mipmap level's. These can be far off (133 levels measured on
+// a few components of the coloured frame's stack); allowed to one component
+// in 2,000. The show's own scenes have none.
 const double kShareBeyond = 1.0 / 2000.0;
 // A systematic fault (a texel off, a layer missed) moves the mean; the
 // rounding does not (each rounding is to the nearest level).
@@ -176,7 +179,9 @@ TEST_F(LayerPaths, EachLayeredSceneMatchesTheReference)
         ASSERT_EQ(LastLayerPath(), LayerPath::Shader) << where;
         // White, as the capture is cleared to, with the model drawn alone.
         std::vector<unsigned char> white(reference.size(), 255);
-        ExpectSamePicture(Compare(reference, shader, white, kRoundingBound), where);
+        Difference d = Compare(reference, shader, white, kRoundingBound);
+        ExpectSamePicture(d, where);
+        EXPECT_LE(d.largest, kRoundingBound) << where << ": no component of the show's scenes lies beyond the bound";
     }
     testLevel = 0.0f;
 }

@@ -78,6 +78,20 @@ finish() {
     echo "exit $?"
 }
 
+# Resident memory of the program, in kB.
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
+
+# Sends a run of keys as fast as xdotool types, 12 ms apart (GLFW merges
+# presses of one key sent with no time between them): $1 copies of $2, then
+# the rest as given.
+storm() {
+    local times="$1" key="$2"; shift 2
+    xdotool key $(for _ in $(seq 1 "$times"); do printf '%s ' "$key"; done) "$@"
+}
+
+seconds() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.2f", b - a }'; }
+
 compile() { "$tool" sync compile "$1" "$2" data/melva.ogg > /dev/null; }
 
 case "$scenario" in
@@ -87,15 +101,16 @@ keys)
     press Next; title 'scene 02'
     press Next; title 'scene 03'
     press Home; title '^vorlix  [0-4]\.[0-9] s  scene 00'
-    press Next; press Next; title 'scene 02'
+    press Next; title 'scene 01'; press Next; title 'scene 02'
     press space; title 'paused$'
     sleep 1; echo "stands $(xdotool getwindowname "$wid")"
     sleep 1.5; echo "stands $(xdotool getwindowname "$wid")"
     press Right; logged 'Seek to' 7; title 'paused$'
     press space; title '[0-9] fps$'
     press Left; logged 'Seek to' 8
+    # Presses that arrive together land once: 1 to 7 seeks.
     for _ in 1 2 3 4 5 6 7; do press Next; done
-    logged 'Seek to' 15; title 'scene 07 .* paused$'
+    logged 'Seek to 147.191 s'; title 'scene 07 .* paused$'
     sleep 1; echo "end $(xdotool getwindowname "$wid")"
     finish
     ;;
@@ -142,6 +157,37 @@ maker)
     ;;
 from)
     start --window 320x180 --from "$4"
+    finish
+    ;;
+storm)
+    # 75 keys that reach the program together (sent while it is stopped):
+    # none lost, and the show lands once, where each key in turn takes it.
+    start --window 480x270
+    press space; title 'paused$'
+    before=$(grep -c 'Seek to' demo.log)
+    t0=$(seconds)
+    kill -STOP "$pid"
+    storm 70 Right Left Left Left Left Left
+    kill -CONT "$pid"
+    title '^vorlix  122\.2 s  scene 06  .*paused$' 120
+    echo "landed in $(since "$t0") s"
+    echo "seeks $(( $(grep -c 'Seek to' demo.log) - before ))"
+    finish
+    ;;
+memory)
+    # About 200 keys in bursts that each end deep in scene 00, whose overlay
+    # (logo and words) every replayed frame goes through. No burst passes
+    # through where another lands, so the title shows each one done.
+    start --window 480x270
+    press space; title 'paused$'
+    storm 1 Home Right; title '^vorlix  5\.0 s  scene 00  .*paused$' 300
+    echo "before $(rss)"
+    for _ in 1 2 3; do
+        storm 40 Right $(printf 'Left %.0s' $(seq 1 28)); title '^vorlix  7\.2 s  scene 00  .*paused$' 300
+        storm 1 Home Right; title '^vorlix  5\.0 s  scene 00  .*paused$' 300
+    done
+    echo "after $(rss)"
+    echo "seeks $(grep -c 'Seek to' demo.log)"
     finish
     ;;
 loop)

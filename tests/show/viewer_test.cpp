@@ -4,6 +4,7 @@
 // this reads what it saw, the log and the standard error stream.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,7 +92,10 @@ TEST(Viewer, KeysPauseSeekAndJumpAsAFullRunLandsThere)
     EXPECT_NE(stands[0].find("  paused"), std::string::npos) << stands[0];
 
     std::vector<std::string> seeks = LinesStarting(d.log, "Seek to ");
-    ASSERT_EQ(seeks.size(), 15u) << d.log;
+    // Eight seeks one at a time, then seven Page Downs, some of which may
+    // arrive together and land once.
+    ASSERT_GE(seeks.size(), 9u) << d.log;
+    ASSERT_LE(seeks.size(), 15u) << d.log;
     // The show's own cuts, in order, from the start and again after Home.
     const char* cuts[] = {"Seek to 10.692 s: scene 1,", "Seek to 30.192 s: scene 2,", "Seek to 49.692 s: scene 3,",
                           "Seek to 0.000 s: scene 0,", "Seek to 10.692 s: scene 1,", "Seek to 30.192 s: scene 2,"};
@@ -104,7 +108,7 @@ TEST(Viewer, KeysPauseSeekAndJumpAsAFullRunLandsThere)
     // Each landing, reached after going back to the start or from later on,
     // is where a run started there stands: its scene, the sync points in
     // it and its start time.
-    for (size_t i : {size_t(5), size_t(6), size_t(7), size_t(14)}) {
+    for (size_t i : {size_t(5), size_t(6), size_t(7), seeks.size() - 1}) {
         std::pair<std::string, std::string> seek = Landing(seeks[i]);
         SCOPED_TRACE(seeks[i]);
         // Half a millisecond on, so that the start, taken to the
@@ -115,6 +119,38 @@ TEST(Viewer, KeysPauseSeekAndJumpAsAFullRunLandsThere)
         ASSERT_EQ(starts.size(), 1u) << from.log;
         EXPECT_EQ(Landing(starts[0]), seek);
     }
+}
+
+// 70 Right and 5 Left while paused, all arriving between two frames: none
+// is lost, and the show lands once, where the keys one by one take it, 25 s
+// before its last moment.
+TEST(Viewer, AStormOfKeysLosesNoneAndLandsOnceWhereEachKeyInTurnWould)
+{
+    Drive d = RunScenario("storm");
+    ExpectCleanRun(d);
+    std::vector<std::string> seeks = LinesStarting(d.log, "Seek to ");
+    ASSERT_EQ(seeks.size(), 1u) << d.log;
+    EXPECT_TRUE(StartsWith(seeks.back(), "Seek to 122.191 s: scene 6,")) << d.log;
+    EXPECT_EQ(LinesStarting(d.seen, "seeks "), std::vector<std::string>{"seeks 1"}) << d.seen;
+    printf("%s, %s\n", LinesStarting(d.seen, "landed ").at(0).c_str(), LinesStarting(d.seen, "seeks ").at(0).c_str());
+}
+
+// The catch-ups of about 200 keys, each replaying seconds of scene 00,
+// leave nothing behind: resident memory after them, the title having shown
+// the last landing, is within 20 MB of its level before.
+TEST(Viewer, CatchUpsGiveTheirMemoryBack)
+{
+    Drive d = RunScenario("memory");
+    ExpectCleanRun(d);
+    std::vector<std::string> before = LinesStarting(d.seen, "before ");
+    std::vector<std::string> after = LinesStarting(d.seen, "after ");
+    ASSERT_EQ(before.size(), 1u) << d.seen;
+    ASSERT_EQ(after.size(), 1u) << d.seen;
+    long beforeKb = std::stol(before[0].substr(7));
+    long afterKb = std::stol(after[0].substr(6));
+    EXPECT_LE(std::labs(afterKb - beforeKb), 20L * 1024) << d.seen;
+    printf("resident memory: %ld kB before, %ld kB after, %s\n", beforeKb, afterKb,
+           LinesStarting(d.seen, "seeks ").at(0).c_str());
 }
 
 TEST(Viewer, WatchTakesOnlyWholeTimelinesAndGoesOnThroughBadOnes)
