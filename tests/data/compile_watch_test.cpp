@@ -43,7 +43,7 @@ WatchRun RunWatch()
         std::string piece = added.substr(at, 5);
         for (size_t i = piece.find('\n'); i != std::string::npos; i = piece.find('\n', i + 2))
             piece.replace(i, 1, "\\n");
-        writes += "printf '" + piece + "' >> t.timeline; echo \"wrote $EPOCHREALTIME\"; sleep 0.05\n";
+        writes += "printf '" + piece + "' >> t.timeline; echo \"wrote $EPOCHREALTIME\"; pause 0.05\n";
     }
     std::string script = tool +
                          " sync compile whole.timeline once.rys --rate 44100 > /dev/null || exit 3\n" + tool +

@@ -23,8 +23,25 @@ wait_until() {
     done
 }
 
+# pause SECONDS: sleeps without starting a process, so that a writer
+# keeps its pace on a busy machine (a read that times out on an empty pipe).
+pause() {
+    if [ -z "${pause_fd:-}" ]; then
+        local fifo
+        fifo=$(mktemp -u)
+        mkfifo "$fifo"
+        exec {pause_fd}<>"$fifo"
+        rm -f "$fifo"
+    fi
+    read -r -t "$1" -u "$pause_fd" _ || true
+}
+
 # log_has PATTERN [COUNT] [FILE]: FILE (demo.log) holds COUNT lines matching PATTERN.
-log_has() { [ "$(grep -c -- "$1" "${3:-demo.log}" 2>/dev/null)" -ge "${2:-1}" ]; }
+log_has() {
+    local n
+    n=$(grep -c -- "$1" "${3:-demo.log}" 2>/dev/null)
+    [ "${n:-0}" -ge "${2:-1}" ]
+}
 
 # ended PID: the process has ended (or is a zombie waiting to be reaped).
 ended() {
