@@ -14,9 +14,13 @@ start() {
     pid=$!
     wait_until "$start_limit" "the program's window" \
         eval 'wid=$(xdotool search --name "^vorlix" 2>/dev/null | head -1); [ -n "$wid" ] || ended $pid'
-    # Playing once the title says where the show is; no window manager
+    # Playing once the title says where the show is, unless it has already
+    # ended by itself (started just before "finish"); no window manager
     # gives the window focus, so a click does.
-    title '^vorlix  [0-9]' "$start_limit" > /dev/null
+    local playing='^vorlix  [0-9]'
+    wait_until "$start_limit" "title /$playing/" \
+        eval '[[ "$(xdotool getwindowname "$wid" 2>/dev/null)" =~ $playing ]] || ended $pid'
+    ended "$pid" && return 0
     xdotool mousemove --window "$wid" 20 20 click 1
     wait_until "$step_limit" "the keyboard focus on the window" focused '^vorlix'
 }
