@@ -52,15 +52,20 @@ plan="$("$tool" sync dump data/syncpoints.rys | awk '
 [ -n "$plan" ] || { echo "no scene cuts in data/syncpoints.rys"; exit 3; }
 showEnd="$(echo "$plan" | tail -n 1 | awk '{ print $3 }')"
 
+# Waits are generous and by the clock, so that a machine busy with other
+# work only makes them longer: loading may take minutes there.
+start_limit=600
+
 "$bin" & pid=$!
 start=''
-for _ in $(seq 1 1200); do
+until_start=$((SECONDS + start_limit))
+while [ "$SECONDS" -lt "$until_start" ]; do
   if grep -q 'FMOD: Unpausing' demo.log 2>/dev/null; then start="$(now)"; break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 if [ -z "$start" ]; then
-  echo "the show never started"
+  echo "the show never started (waited up to $start_limit s for FMOD: Unpausing in demo.log)"
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" || true
   exit 4
@@ -75,17 +80,25 @@ while read -r scene from to at; do
   sleep "$wait_for"
   down="$(since "$start")"
   # Held, not tapped: keys are polled once per frame and are not sticky.
-  xdotool keydown F1; sleep "$hold"; xdotool keyup F1
+  # On a busy machine a frame may take longer than the hold: F1 then stays
+  # down until a frame is written, at most until 1.5 s before the scene ends.
+  before="$(ls capture | wc -l)"
+  xdotool keydown F1; sleep "$hold"
+  while [ "$(ls capture | wc -l)" -le "$before" ] &&
+        awk -v to="$to" -v now="$(since "$start")" 'BEGIN { exit !(now < to - 1.5) }'; do
+    sleep 0.1
+  done
+  xdotool keyup F1
+  [ "$(ls capture | wc -l)" -gt "$before" ] || echo "no capture while F1 was held in scene $scene"
   echo "hold $scene $down $(since "$start")"
 done <<< "$plan"
 
-# The show ends itself at "finish"; allow a minute for a slow last frame.
-limit="$(awk -v e="$showEnd" 'BEGIN { printf "%d", (e + 60) * 10 }')"
-for _ in $(seq 1 "$limit"); do
-  kill -0 "$pid" 2>/dev/null || break
-  [ "$(since "$start" | cut -d. -f1)" -gt "$((limit / 10))" ] && break
+# The show ends itself at "finish"; allow five minutes for a slow last
+# frame on a busy machine.
+limit="$(awk -v e="$showEnd" 'BEGIN { printf "%d", e + 300 }')"
+while kill -0 "$pid" 2>/dev/null && [ "$(since "$start" | cut -d. -f1)" -lt "$limit" ]; do
   sleep 0.1
 done
-if kill -0 "$pid" 2>/dev/null; then echo "still running"; kill -9 "$pid"; fi
+if kill -0 "$pid" 2>/dev/null; then echo "still running $limit s after the music started"; kill -9 "$pid"; fi
 code=0; wait "$pid" || code=$?
 echo "exit $code"

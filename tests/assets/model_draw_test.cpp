@@ -385,6 +385,63 @@ TEST_F(ModelDrawTest, DiscAndConeOfTwoHundredFacesLoadAndDrawLit)
     }
 }
 
+// Two faces in one smoothing group folded into a valley that opens towards
+// the camera, lit from above it along the lower face's normal. Smoothed, the
+// shading runs from the upper face's far corner (its own normal, at right
+// angles to the light: ambient only) through the fold (the two normals'
+// mean) to the lower face's far corner (full light). Gouraud shading blends
+// the corners' colours, so each sample is the blend of the corners' lighting
+// at its place along the centre line.
+TEST_F(ModelDrawTest, SmoothedFoldShadesThroughTheMeanNormalAtItsEdge)
+{
+    Lib3dsFile* file = NewFixtureFile();
+    AddFixtureCamera(file, "Cam", {0, -10, 0}, {0, 0, 0}, 45.0f, true, 10);
+    // Lights sit in the viewer's frame: this one far above and behind it.
+    const float light = 0.3f;
+    AddFixtureLight(file, "Lamp", {0, -1000, 1000}, {light, light, light});
+    Lib3dsMaterial* matte = AddFixtureMaterial(file, "Matte", nullptr, nullptr, nullptr);
+    matte->specular[0] = matte->specular[1] = matte->specular[2] = 0.0f;
+    FixtureMesh fold;
+    fold.name = "Fold";
+    fold.points = {{-4, 0, 0}, {4, 0, 0}, {0, -2, 2}, {0, -2, -2}};
+    fold.faces = {0, 1, 2, 3, 1, 0};
+    fold.faceMaterials = {"Matte", "Matte"};
+    fold.smoothing = {1, 1};
+    AddFixtureMesh(file, fold);
+    AddFixtureObjectNode(file, "Fold", 1);
+    RyModel3DS model;
+    LoadFixture(file, model);
+    glColor3f(1, 1, 1); // what colour material takes for ambient and diffuse
+
+    model.Render(0.0f);
+    // Light model ambient 0.2 and the light's ambient, plus its diffuse
+    // times the cosine: 0 at the upper corner, 1/sqrt(2) at the fold, 1 at
+    // the lower corner.
+    auto lit = [&](double cosine) { return 255.0 * (0.2 + light + light * cosine); };
+    const double fold45 = lit(M_SQRT1_2);
+    // A point t of the way from the fold to a far corner (0, -2t, +-2t) lies
+    // 2t / (10 - 2t) / tan(22.5 degrees) of the half height off the centre.
+    auto row = [](double t, int side) {
+        return int(std::lround(kSize / 2 + side * 2 * t / (10 - 2 * t) / std::tan(M_PI / 8) * kSize / 2));
+    };
+    struct Sample {
+        const char* where;
+        double t;
+        int side;
+        double expected;
+    } samples[] = {
+        {"near the upper corner", 0.8, 1, 0.2 * fold45 + 0.8 * lit(0.0)},
+        {"at the fold", 0.0, 1, fold45},
+        {"near the lower corner", 0.8, -1, 0.2 * fold45 + 0.8 * lit(1.0)},
+    };
+    for (const Sample& s : samples) {
+        unsigned char rgb[3] = {0, 0, 0};
+        glReadBuffer(GL_BACK);
+        glReadPixels(kSize / 2, row(s.t, s.side), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+        EXPECT_NEAR(rgb[1], s.expected, 6.0) << s.where << ", row " << row(s.t, s.side);
+    }
+}
+
 TEST_F(ModelDrawTest, ClockAdvancesAfterDrawingAndWrapsPastTheEndFrame)
 {
     RyModel3DS model;

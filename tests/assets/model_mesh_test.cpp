@@ -8,6 +8,7 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,43 @@ TEST(MeshArrays, APointTakesTheNormalOfTheLastCornerNamingIt)
     const float expectedZ[4] = {-1, 1, -1, -1};
     for (int p = 0; p < 4; ++p)
         EXPECT_FLOAT_EQ(expectedZ[p], arrays.normals[3 * p + 2]) << p;
+    lib3ds_mesh_free(mesh);
+}
+
+// Two faces in one smoothing group folded along their shared edge (points
+// 0 and 1) into a valley: the edge's points take the smoothed normal, the
+// other two their own face's. Each point's normal is that of the corner
+// naming it last, as lib3ds smooths it; a face's corners differ here, so a
+// corner's normal given to another corner of its face shows.
+TEST(MeshArrays, APointTakesTheSmoothedNormalOfTheLastCornerNamingIt)
+{
+    Lib3dsMesh* mesh = lib3ds_mesh_new("Fold");
+    lib3ds_mesh_new_point_list(mesh, 4);
+    const float points[4][3] = {{-4, 0, 0}, {4, 0, 0}, {0, -2, 2}, {0, -2, -2}};
+    for (int p = 0; p < 4; ++p)
+        memcpy(mesh->pointL[p].pos, points[p], sizeof points[p]);
+    lib3ds_mesh_new_face_list(mesh, 2);
+    const Lib3dsWord corners[2][3] = {{0, 1, 2}, {3, 1, 0}};
+    const float h = float(M_SQRT1_2);
+    const float faceNormals[2][3] = {{0, -h, -h}, {0, -h, h}};
+    for (int f = 0; f < 2; ++f) {
+        memcpy(mesh->faceL[f].points, corners[f], sizeof corners[f]);
+        memcpy(mesh->faceL[f].normal, faceNormals[f], sizeof faceNormals[f]);
+        mesh->faceL[f].smoothing = 1;
+    }
+    MeshArrays arrays;
+    BuildMeshArrays(*mesh, &arrays);
+
+    std::vector<Lib3dsVector> reference(6);
+    lib3ds_mesh_calculate_normals(mesh, reference.data());
+    const int lastCorner[4] = {5, 4, 2, 3};
+    const float expected[4][3] = {{0, -1, 0}, {0, -1, 0}, {0, -h, -h}, {0, -h, h}};
+    for (int p = 0; p < 4; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(expected[p][k], arrays.normals[3 * p + k], 1e-6f) << "point " << p << ", axis " << k;
+            EXPECT_EQ(reference[size_t(lastCorner[p])][k], arrays.normals[3 * p + k]) << "point " << p << ", axis " << k;
+        }
+    }
     lib3ds_mesh_free(mesh);
 }
 

@@ -24,8 +24,8 @@ TEST(ModelsOption, TheDefaultExportsTheFramesOfTheReference)
             ChildResult r = RunCommand(dir,
                                        "exec " + ShellQuote(DemoBinary()) +
                                            " --export models.mp4 --fps 5 --size 320x180 " + span + " " + options[e],
-                                       400.0, &output);
-            ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+                                       kStartLimitSeconds + 3 * kStepLimitSeconds, &output);
+            ASSERT_TRUE(r.exited && r.exitCode == 0) << Outcome(r) << "\n" << output;
             checksums[e] = FrameChecksums(dir + "/models.mp4");
             ASSERT_FALSE(checksums[e].empty());
         }

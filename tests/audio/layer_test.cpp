@@ -261,3 +261,45 @@ TEST(AudioLayerDelay, ReportsWaitForTheDelayedListener)
         EXPECT_LT(firedAfter, 0.2 + c.delayMs / 1000.0 + 0.1);
     }
 }
+
+// A timeline read again clears the stream's points before adding its own:
+// a point added before the clear never fires, though playback passes it.
+TEST(AudioLayerNonRealtime, ClearedSyncPointsNeverFire)
+{
+    struct Output {
+        Output()
+        {
+            FSOUND_SetNonRealtime(1);
+            ready = FSOUND_Init(44100, 2, 0);
+        }
+        ~Output()
+        {
+            FSOUND_Close();
+            FSOUND_SetNonRealtime(0);
+        }
+        bool ready;
+    } output;
+    ASSERT_TRUE(output.ready);
+    std::string path = WriteOgg(MakeTempDir("clear") + "/music.ogg", 44100, 2, 44100);
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_LOOP_OFF, 0, 0);
+    ASSERT_NE(stream, nullptr);
+    Recorder recorder;
+    FSOUND_Stream_SetSyncCallback(stream, Record, &recorder);
+    FSOUND_Stream_AddSyncPoint(stream, 1000, "old");
+    EXPECT_TRUE(FSOUND_Stream_ClearSyncPoints(stream));
+    FSOUND_Stream_AddSyncPoint(stream, 2000, "new");
+    ASSERT_GE(FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 0), 0);
+
+    // Past frame 3000 in blocks of 500, each block's points fired after it.
+    std::vector<float> block(2 * 500);
+    for (unsigned rendered = 0; rendered < 3500;) {
+        ASSERT_EQ(FSOUND_RenderNonRealtime(block.data(), 500), 500);
+        rendered += 500;
+        FSOUND_Stream_FireSyncsBefore(stream, rendered);
+    }
+    FSOUND_Stream_Close(stream);
+    std::vector<std::string> names;
+    for (const Fired& f : recorder.fired)
+        names.push_back(f.name);
+    EXPECT_EQ(names, std::vector<std::string>{"new"});
+}

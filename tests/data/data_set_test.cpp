@@ -58,8 +58,8 @@ TEST_F(DataSet, IsCompleteAndTheSameOnEveryRun)
     // The second set comes from the command-line tool, into a fresh folder.
     std::string other = MakeTempDir("again");
     std::string out;
-    ChildResult r = RunCommand(other, BinaryDir() + "/vorlix-data make set", 120, &out);
-    ASSERT_EQ(0, r.exitCode) << out;
+    ChildResult r = RunCommand(other, BinaryDir() + "/vorlix-data make set", kStartLimitSeconds, &out);
+    ASSERT_EQ(0, r.exitCode) << Outcome(r) << "\n" << out;
     r = RunCommand(other, "diff -r '" + dir + "' set", 60, &out);
     EXPECT_EQ(0, r.exitCode) << out;
 }

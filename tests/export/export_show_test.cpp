@@ -45,12 +45,17 @@ protected:
         return dir;
     }
 
+    // An export runs as long as it needs: the limit only ends one that hangs.
     static ChildResult Vorlix(const std::string& dir, const std::string& args, std::string* output,
-                              double timeout = 400.0)
+                              double timeout = kStartLimitSeconds + 3 * kStepLimitSeconds)
     {
         return RunCommand(dir, "exec " + ShellQuote(DemoBinary()) + " " + args, timeout, output);
     }
 };
+
+// A live run's script waits for its start and a few steps, each with its
+// own limit; this only ends a script that hangs.
+const double kLiveLimitSeconds = kStartLimitSeconds + 4 * kStepLimitSeconds;
 
 // Per frame: the darkest and the mean grey level of a small decoded copy.
 struct Brightness {
@@ -240,14 +245,13 @@ TEST_F(ExportShow, StartingLaterPutsTheTimelineWhereAFullRunHasIt)
 
         // Live play in a window, ended with Escape once it has started.
         std::string live = RunDir("from-live");
-        std::string script =
-            ShellQuote(DemoBinary()) + " --window 640x360 --from " + from + " & pid=$!\n"
-            "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
-            "sleep 1; xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
-            "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-            "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
-        r = RunCommand(live, script, 180.0, &output);
-        ASSERT_TRUE(r.exited) << output;
+        std::string script = ShellQuote(DemoBinary()) + " --window 640x360 --from " + from +
+                             " & pid=$!\n"
+                             "started $pid && focus_window && escape_until_ended $pid\n"
+                             "reap $pid\n";
+        r = RunWaitingScript(live, script, kLiveLimitSeconds, &output);
+        ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
+        EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
         EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
         StartState played = ReadStartState(ReadText(live + "/demo.log"));
         ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
@@ -299,16 +303,18 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     // show scene 03.
     std::string live = RunDir("on-cut-live");
     ASSERT_EQ(mkdir((live + "/capture").c_str(), 0755), 0);
+    // (The second's pause is the behaviour itself: music heard past the cut.)
     std::string script =
         ShellQuote(DemoBinary()) + " --from " + cut + " & pid=$!\n"
-        "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
-        "sleep 1; xdotool keydown F1\n"
-        "for i in $(seq 1 600); do [ -e capture/a00000001.bmp ] && break; sleep 0.1; done\n"
-        "xdotool keyup F1; sleep 0.5; xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
-        "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-        "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
-    r = RunCommand(live, script, 240.0, &output);
-    ASSERT_TRUE(r.exited) << output;
+        "if started $pid; then\n"
+        "  sleep 1; xdotool keydown F1\n"
+        "  wait_until $step_limit 'two captures' test -e capture/a00000001.bmp\n"
+        "  xdotool keyup F1; escape_until_ended $pid\n"
+        "fi\n"
+        "reap $pid\n";
+    r = RunWaitingScript(live, script, kLiveLimitSeconds, &output);
+    ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
+    EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
     StartState played = ReadStartState(ReadText(live + "/demo.log"));
     ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
@@ -402,19 +408,19 @@ TEST_F(ExportShow, LateStartsHandleEverySyncPointAsTheShowDoes)
         EXPECT_NEAR(exported.startTime, c.exportStart, 1e-3);
 
         std::string live = RunDirWithTimeline("edges-live", timeline);
-        std::string script =
-            ShellQuote(DemoBinary()) + " --window 640x360 --from " + from + " & pid=$!\n"
-            // Running, not ended and waiting to be reaped.
-            "running() { s=$(ps -o stat= -p $pid); [ -n \"$s\" ] && [ \"${s#Z}\" = \"$s\" ]; }\n"
-            "for i in $(seq 1 600); do grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break; sleep 0.1; done\n"
-            // Long enough for a few frames even on a busy machine.
-            "for i in $(seq 1 80); do running || break; sleep 0.1; done\n"
-            "running && echo 'running before Escape'\n"
-            "xdotool keydown Escape; sleep 2; xdotool keyup Escape\n"
-            "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-            "kill -9 $pid 2>/dev/null; wait $pid; echo \"exit $?\"\n";
-        r = RunCommand(live, script, 180.0, &output);
-        ASSERT_TRUE(r.exited) << output;
+        // Still running once the show has gone on a second past the start:
+        // a cut handled twice would have ended it at "finish".
+        std::string script = ShellQuote(DemoBinary()) + " --window 640x360 --from " + from +
+                             " & pid=$!\n"
+                             "if started $pid && focus_window; then\n"
+                             "  playing_past $pid " + std::to_string(c.from + 1.0) + "\n"
+                             "  ended $pid || echo 'running before Escape'\n"
+                             "  escape_until_ended $pid\n"
+                             "fi\n"
+                             "reap $pid\n";
+        r = RunWaitingScript(live, script, kLiveLimitSeconds, &output);
+        ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
+        EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
         EXPECT_NE(output.find("running before Escape"), std::string::npos) << output;
         EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
         StartState played = ReadStartState(ReadText(live + "/demo.log"));
@@ -508,7 +514,7 @@ TEST_F(ExportShow, BadOptionsAndPathsEndWithAMessage)
         SCOPED_TRACE(c.args);
         std::string dir = RunDir("bad");
         std::string output;
-        ChildResult r = Vorlix(dir, c.args, &output, 120.0);
+        ChildResult r = Vorlix(dir, c.args, &output);
         ASSERT_TRUE(r.exited) << output;
         EXPECT_EQ(r.exitCode, c.exitCode) << output;
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
@@ -560,7 +566,7 @@ TEST_F(ExportShow, MusicWithOnlyHeadersSaysSo)
     for (const char* args : {"--export a.mp4", "--export a.mp4 --from 1 --to 2"}) {
         SCOPED_TRACE(args);
         std::string output;
-        ChildResult r = Vorlix(dir, args, &output, 120.0);
+        ChildResult r = Vorlix(dir, args, &output);
         ASSERT_TRUE(r.exited) << output;
         EXPECT_EQ(r.exitCode, 1) << output;
         EXPECT_NE(output.find("nothing to export: ./data/melva.ogg holds no sound"), std::string::npos) << output;
@@ -568,6 +574,20 @@ TEST_F(ExportShow, MusicWithOnlyHeadersSaysSo)
         EXPECT_EQ(LeftBehind(dir), std::vector<std::string>{"data"});
     }
     Shell("rm -rf " + ShellQuote(dir));
+}
+
+const char* StopName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "SIGPIPE";
+    }
 }
 
 // The export's temporary files in a folder.
@@ -583,21 +603,26 @@ std::vector<std::string> PartialFiles(const std::string& dir)
 // Stopped part way from outside, as Ctrl-C, a closing terminal, a system
 // shutting down or a reader of the progress closing its pipe do it: the
 // program removes its temporary file, leaves a file already at the target
-// alone, says so in one line and exits with 128 + the signal's number.
+// alone, says so in one line and exits with 128 + the signal's number. A
+// signal it was started with ignored (as nohup starts it) stays ignored:
+// the export goes on to its end.
 TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
 {
     struct Case {
         const char* what;
         int signal;         // sent, or for a closed output the one expected
         bool closeOutput;   // standard output is a pipe whose reader leaves
-        bool ignorePipe;    // started with SIGPIPE ignored: a write fails with EPIPE
+        int ignored;        // started with this signal ignored, or 0
         bool existingFile;  // the target holds an older file
+        bool finishes;      // the export ends complete, as if nothing came
     } cases[] = {
-        {"SIGINT", SIGINT, false, false, true},
-        {"SIGTERM", SIGTERM, false, false, false},
-        {"SIGHUP", SIGHUP, false, false, true},
-        {"closed output", SIGPIPE, true, false, true},
-        {"closed output, SIGPIPE ignored", SIGPIPE, true, true, false},
+        {"SIGINT", SIGINT, false, 0, true, false},
+        {"SIGTERM", SIGTERM, false, 0, false, false},
+        {"SIGHUP", SIGHUP, false, 0, true, false},
+        {"closed output", SIGPIPE, true, 0, true, false},
+        // A write then fails with EPIPE, which stops it all the same.
+        {"closed output, SIGPIPE ignored", SIGPIPE, true, SIGPIPE, false, false},
+        {"SIGHUP ignored", SIGHUP, false, SIGHUP, true, true},
     };
     const std::string binary = DemoBinary();
     for (const Case& c : cases) {
@@ -623,8 +648,8 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
             close(pipeEnds[0]);
             for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
                 signal(s, SIG_DFL);
-            if (c.ignorePipe)
-                signal(SIGPIPE, SIG_IGN);
+            if (c.ignored)
+                signal(c.ignored, SIG_IGN);
             execl(binary.c_str(), "vorlix", "--export", "out.mp4", "--size", "320x180", "--fps", "2", "--to", "60",
                   static_cast<char*>(nullptr));
             _exit(113);
@@ -643,33 +668,35 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
             close(pipeEnds[0]); // the next line meets a closed pipe
         } else {
             close(pipeEnds[0]);
-            for (int i = 0; i < 1200 && !underWay; ++i) {
-                underWay = !ReadText(outPath).empty() && PartialFiles(dir).size() == 1;
-                if (!underWay)
-                    usleep(100000);
-            }
+            underWay = WaitUntil(kStartLimitSeconds,
+                                 [&] { return !ReadText(outPath).empty() && PartialFiles(dir).size() == 1; });
             kill(pid, c.signal);
         }
 
         int status = 0;
-        pid_t ended = 0;
-        for (int i = 0; i < 1200 && ended == 0; ++i) {
-            ended = waitpid(pid, &status, WNOHANG);
-            if (ended == 0)
-                usleep(100000);
-        }
-        if (ended == 0) {
+        if (!WaitUntil(kStepLimitSeconds, [&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << "still running";
+            ADD_FAILURE() << "still running " << kStepLimitSeconds << " s after the signal (killed)\n"
+                          << ReadText(errPath);
             continue;
         }
         std::string errors = ReadText(errPath);
-        EXPECT_TRUE(underWay) << errors;
+        EXPECT_TRUE(underWay) << "no progress line and temporary file within " << kStartLimitSeconds << " s\n"
+                              << errors;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << errors;
-        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << errors;
-
         EXPECT_TRUE(PartialFiles(dir).empty()) << "the temporary file is removed";
+        if (c.finishes) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+            EXPECT_EQ(errors.find("stopped by"), std::string::npos) << errors;
+            EXPECT_EQ(LeftBehind(dir), (std::vector<std::string>{"data", "demo.log", "out.mp4"}));
+            auto streams = Probe(dir + "/out.mp4");
+            ASSERT_FALSE(streams.empty()) << "no video in out.mp4";
+            EXPECT_EQ(streams[0]["nb_read_frames"], "120") << "60 s at 2 frames a second";
+            Shell("rm -rf " + ShellQuote(dir) + " " + ShellQuote(io));
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal) << errors;
         std::vector<std::string> expected = {"data", "demo.log"};
         if (c.existingFile) {
             expected.push_back("out.mp4");
@@ -682,9 +709,7 @@ TEST_F(ExportShow, SignalsAndAClosedOutputStopTheExportCleanly)
         ASSERT_NE(first, std::string::npos) << errors;
         EXPECT_EQ(errors.find("stopped", first + 20), std::string::npos) << errors;
         std::string line = errors.substr(first, errors.find('\n', first) - first);
-        EXPECT_NE(line.find(std::string("stopped by SIG") + (c.signal == SIGPIPE ? "PIPE" : c.what + 3)),
-                  std::string::npos)
-            << line;
+        EXPECT_NE(line.find(std::string("stopped by ") + StopName(c.signal)), std::string::npos) << line;
         EXPECT_NE(line.find(c.existingFile ? "out.mp4 is left as it was" : "out.mp4 was not written"),
                   std::string::npos)
             << line;

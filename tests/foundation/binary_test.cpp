@@ -16,8 +16,8 @@ namespace {
 TEST(Binary, EmptyWorkingDirectoryEndsWithAFatalMessageNamingTheData)
 {
     std::string dir = MakeTempDir("empty");
-    ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), 60.0);
-    ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
+    ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), kStartLimitSeconds);
+    ASSERT_TRUE(r.exited) << Outcome(r);
     EXPECT_EQ(r.exitCode, 0);
     std::string log = ReadText(dir + "/demo.log");
     size_t named = log.find("./data/");
@@ -31,22 +31,18 @@ TEST(Binary, EmptyWorkingDirectoryEndsWithAFatalMessageNamingTheData)
 TEST(Binary, MissingMultitextureShowsTheErrorBoxAndExitsNormally)
 {
     std::string dir = MakeTempDir("noext");
-    // Start the program, wait for its box, press the box's button, wait.
+    // Start the program, wait for its box, press the box's button until the
+    // program has ended (a press before the box takes keys is lost).
     std::string script =
         "MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture " + ShellQuote(DemoBinary()) + " & pid=$!\n"
-        "id=''\n"
-        "for i in $(seq 1 200); do\n"
-        "  id=$(xwininfo -root -tree | grep '\"ERROR!\"' | awk '{print $1}' | head -n 1)\n"
-        "  [ -n \"$id\" ] && break\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "[ -n \"$id\" ] || { echo 'no ERROR! box'; kill $pid; exit 10; }\n"
+        "box() { id=$(xwininfo -root -tree | grep '\"ERROR!\"' | awk '{print $1}' | head -n 1); [ -n \"$id\" ]; }\n"
+        "wait_until $start_limit 'the ERROR! box' box || { kill $pid; exit 10; }\n"
         "echo \"box $id\"\n"
-        "sleep 0.3\n"
-        "xdotool key --window $id Return\n"
-        "wait $pid; echo \"exit $?\"\n";
+        "wait_until $step_limit 'the end on the button of the box' "
+        "eval 'xdotool key --window $id Return 2>/dev/null; ended $pid'\n"
+        "reap $pid\n";
     std::string output;
-    ChildResult r = RunCommand(dir, script, 60.0, &output);
+    ChildResult r = RunWaitingScript(dir, script, kStartLimitSeconds + 3 * kStepLimitSeconds, &output);
     ASSERT_TRUE(r.exited) << output;
     EXPECT_EQ(r.exitCode, 0) << output;
     EXPECT_NE(output.find("box 0x"), std::string::npos) << output;
@@ -67,24 +63,22 @@ protected:
         return dir;
     }
 
-    // Starts the show, waits for its window to be shown, runs the given
-    // commands against it, then waits for the program to end.
+    // Starts the show, waits until it plays and its window has the keyboard
+    // focus (a window that is not fullscreen is clicked into first), runs
+    // the given commands against it, then waits for the program to end.
+    // A wait that runs out prints "timeout: " and what it waited for.
     ChildResult Play(const std::string& dir, const std::string& action, std::string* output,
                      const std::string& options = "")
     {
-        std::string script =
-            ShellQuote(DemoBinary()) + " " + options + " & pid=$!\n"
-            "for i in $(seq 1 600); do\n"
-            "  grep -q 'FMOD: Unpausing' demo.log 2>/dev/null && break\n"
-            "  kill -0 $pid 2>/dev/null || break\n"
-            "  sleep 0.1\n"
-            "done\n"
-            "sleep 1\n" +
-            action + "\n"
-            "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
-            "if kill -0 $pid 2>/dev/null; then echo 'still running'; kill -9 $pid; fi\n"
-            "wait $pid; echo \"exit $?\"\n";
-        return RunCommand(dir, script, 180.0, output);
+        std::string focus = options.find("--window") != std::string::npos
+                                ? "focus_window\n"
+                                : "wait_until $step_limit 'the keyboard focus on the window' focused '^vorlix'\n";
+        std::string script = ShellQuote(DemoBinary()) + " " + options + " & pid=$!\n"
+                             "if started $pid; then\n" + focus +
+                             action + "\n"
+                             "fi\n"
+                             "reap $pid\n";
+        return RunWaitingScript(dir, script, kStartLimitSeconds + 3 * kStepLimitSeconds, output);
     }
 };
 
@@ -94,7 +88,7 @@ TEST_F(BinaryWithData, EscapeEndsTheShow)
         const char* what;
         const char* keys;
     } cases[] = {
-        {"held", "xdotool keydown Escape; sleep 3; xdotool keyup Escape"},
+        {"held", "escape_until_ended $pid"},
         // Fullscreen frames take a few hundred milliseconds here: the tap
         // begins and ends between two of them.
         {"tapped between two frames", "xdotool keydown Escape keyup Escape"},
@@ -104,9 +98,10 @@ TEST_F(BinaryWithData, EscapeEndsTheShow)
         std::string dir = RunDir("escape");
         std::string output;
         ChildResult r = Play(dir, c.keys, &output);
-        ASSERT_TRUE(r.exited) << output;
+        ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
         EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
         EXPECT_EQ(output.find("still running"), std::string::npos) << output;
+        EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
     }
 }
 
@@ -122,13 +117,20 @@ TEST_F(BinaryWithData, PointerHiddenOverTheFullscreenShowOnly)
         SCOPED_TRACE(std::string("options '") + c.options + "'");
         std::string dir = RunDir("pointer");
         std::string output;
-        // The pointer over the middle of the picture, then the show ended.
+        // The pointer over the middle of the picture, until the X server
+        // shows it as expected or the limit runs out; then the show ended.
+        // ("hidden WxH" or "visible WxH").
         ChildResult r = Play(dir,
-                             "xdotool mousemove 320 180; sleep 0.5; echo \"pointer $(" + ShellQuote(pointerState) +
-                                 ")\"; xdotool keydown Escape; sleep 2; xdotool keyup Escape",
+                             "pointer() { " + ShellQuote(pointerState) + "; }\n"
+                             "xdotool mousemove 320 180\n"
+                             "wait_until $step_limit 'the pointer " + std::string(c.expected) +
+                                 "' eval '[[ \"$(pointer)\" == " + c.expected + "* ]]'\n"
+                                 "echo \"pointer $(pointer)\"\n"
+                                 "escape_until_ended $pid",
                              &output, c.options);
-        ASSERT_TRUE(r.exited) << output;
+        ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
         EXPECT_NE(output.find(std::string("pointer ") + c.expected), std::string::npos) << output;
+        EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
         EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
     }
 }
@@ -140,7 +142,8 @@ TEST_F(BinaryWithData, ClosingTheWindowEndsTheShow)
     const char* sendClose = getenv("VORLIX_SEND_CLOSE");
     ASSERT_NE(sendClose, nullptr);
     ChildResult r = Play(dir, ShellQuote(sendClose) + " vorlix", &output);
-    ASSERT_TRUE(r.exited) << output;
+    ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
+    EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
     EXPECT_NE(output.find("exit 0"), std::string::npos) << output << ReadText(dir + "/demo.log");
     EXPECT_EQ(output.find("still running"), std::string::npos) << output;
     EXPECT_EQ(output.find("no window"), std::string::npos) << output;
@@ -234,24 +237,27 @@ TEST_F(BinaryWithData, F1CapturesTheFramebufferAtItsOwnSize)
 {
     struct Case {
         const char* options;
-        const char* focus;  // a window that is not fullscreen takes keys once clicked
         int width, height;
         int pictureLeft, pictureRight; // columns of the 16:9 picture, bars beside it
     } cases[] = {
-        {"", "", 1920, 1080, 0, 1920},
+        {"", 1920, 1080, 0, 1920},
         // 2103-byte rows, padded to 2104; the picture is 533 wide at x 84.
-        {"--window 701x300", "xdotool mousemove 350 150 click 1; sleep 0.3", 701, 300, 84, 617},
+        {"--window 701x300", 701, 300, 84, 617},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
         std::string dir = RunDir("f1");
         ASSERT_EQ(system(("mkdir " + ShellQuote(dir + "/capture")).c_str()), 0);
         std::string output;
+        // F1 held until two frames are written.
         ChildResult r = Play(dir,
-                             std::string(c.focus) + "\nxdotool keydown F1; sleep 3; xdotool keyup F1; sleep 0.5\n"
-                                                   "xdotool keydown Escape; sleep 2; xdotool keyup Escape",
+                             "xdotool keydown F1\n"
+                             "wait_until $step_limit 'two captures' test -e capture/a00000001.bmp\n"
+                             "xdotool keyup F1\n"
+                             "escape_until_ended $pid",
                              &output, c.options);
-        ASSERT_TRUE(r.exited) << output;
+        ASSERT_TRUE(r.exited) << Outcome(r) << "\n" << output;
+        EXPECT_EQ(output.find("timeout"), std::string::npos) << output;
         EXPECT_NE(output.find("exit 0"), std::string::npos) << output;
 
         std::vector<unsigned char> first = ReadBytes(dir + "/capture/a00000000.bmp");

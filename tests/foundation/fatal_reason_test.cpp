@@ -80,8 +80,8 @@ protected:
     // Runs the program to its end and returns the log's last two lines.
     std::string Run(const std::string& dir)
     {
-        ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), 120.0);
-        EXPECT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
+        ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), kStartLimitSeconds);
+        EXPECT_TRUE(r.exited) << Outcome(r);
         EXPECT_EQ(r.exitCode, 0);
         return LastTwoLines(ReadText(dir + "/demo.log"));
     }

@@ -39,8 +39,8 @@ TEST(GlowOption, EachPathExportsThePictureOfTheReference)
         ChildResult r = RunCommand(dir,
                                    "exec " + ShellQuote(DemoBinary()) +
                                        " --export glow.mp4 --fps 5 --size 320x180 --from 9 --to 10 " + options[e],
-                                   400.0, &output);
-        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+                                   kStartLimitSeconds + 3 * kStepLimitSeconds, &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << Outcome(r) << "\n" << output;
         checksums[e] = FrameChecksums(dir + "/glow.mp4");
         frames[e] = DecodeVideo(dir + "/glow.mp4", 320, 180);
         ASSERT_EQ(frames[e].size(), 5u);

@@ -1,37 +1,49 @@
 #!/usr/bin/env bash
 # Drives the program in a window as a viewer would, in the current folder
 # (which holds data/): drive_viewer.sh VORLIX VORLIX_DATA SCENARIO. Prints
-# what it saw, one fact a line, for the test to read.
+# what it saw, one fact a line, for the test to read; a wait that ran out
+# prints "timeout: " and what it waited for.
 set -u
 bin="$1"; tool="$2"; scenario="$3"
+. "$(dirname "$0")/../support/waits.sh"
 export SDL_AUDIODRIVER=dummy
 wid=""; pid=""
 
 start() {
     "$bin" "$@" > out.txt 2> err.txt &
     pid=$!
-    for _ in $(seq 1 600); do
-        wid=$(xdotool search --name '^vorlix' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    # Playing once the title says where the show is; no window manager
+    wait_until "$start_limit" "the program's window" \
+        eval 'wid=$(xdotool search --name "^vorlix" 2>/dev/null | head -1); [ -n "$wid" ] || ended $pid'
+    # Playing once the title says where the show is, unless it has already
+    # ended by itself (started just before "finish"); no window manager
     # gives the window focus, so a click does.
-    title '^vorlix  [0-9]' 120 > /dev/null
+    local playing='^vorlix  [0-9]'
+    wait_until "$start_limit" "title /$playing/" \
+        eval '[[ "$(xdotool getwindowname "$wid" 2>/dev/null)" =~ $playing ]] || ended $pid'
+    ended "$pid" && return 0
     xdotool mousemove --window "$wid" 20 20 click 1
+    wait_until "$step_limit" "the keyboard focus on the window" focused '^vorlix'
 }
 
 # Waits (up to $2 s) for the title to match $1; prints it.
 title() {
-    local pattern="$1" limit="${2:-60}" t=""
-    local end=$((SECONDS + limit))
-    while [ $SECONDS -lt $end ]; do
-        t=$(xdotool getwindowname "$wid" 2>/dev/null)
-        if [[ "$t" =~ $pattern ]]; then echo "title $t"; return 0; fi
-        sleep 0.1
-    done
-    echo "timeout /$pattern/ last: $t"
-    return 1
+    local pattern="$1" limit="${2:-$step_limit}" t=""
+    wait_until "$limit" "title /$pattern/" \
+        eval 't=$(xdotool getwindowname "$wid" 2>/dev/null); [[ "$t" =~ $pattern ]]' || {
+        echo "last title: $t"
+        return 1
+    }
+    echo "title $t"
+}
+
+# The show time the title gives.
+show_time() { xdotool getwindowname "$wid" 2>/dev/null | awk '{ print $2 + 0 }'; }
+
+# Waits for the title's show time to pass $1 seconds: frames are drawn.
+past() {
+    local after="$1"
+    wait_until "$step_limit" "the show going on past $after s" \
+        eval '[ "$(show_time | awk -v a="$after" "{ print (\$1 > a) }")" = 1 ]'
 }
 
 # Held for a moment: at a few frames per second a tap may fall between
@@ -39,44 +51,17 @@ title() {
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
 
 # Waits for the log to hold $2 lines matching $1.
-logged() {
-    local pattern="$1" count="${2:-1}"
-    for _ in $(seq 1 600); do
-        [ "$(grep -c -- "$pattern" demo.log 2>/dev/null)" -ge "$count" ] && return 0
-        sleep 0.1
-    done
-    echo "timeout log /$pattern/ x$count"
-    return 1
-}
+logged() { wait_until "$step_limit" "log /$1/ x${2:-1}" log_has "$1" "${2:-1}"; }
 
 # Waits until the title is no longer $1: the show is still drawing and
 # polling its window.
+title_not() { local t; t=$(xdotool getwindowname "$wid" 2>/dev/null); [ -n "$t" ] && [ "$t" != "$1" ]; }
 moving() {
-    local before="$1" t=""
-    for _ in $(seq 1 600); do
-        t=$(xdotool getwindowname "$wid" 2>/dev/null)
-        if [ -n "$t" ] && [ "$t" != "$before" ]; then echo "moving $t"; return 0; fi
-        sleep 0.1
-    done
-    echo "timeout moving: the title stood at '$t'"
-    return 1
+    wait_until "$step_limit" "the title moving on from '$1'" title_not "$1" &&
+        echo "moving $(xdotool getwindowname "$wid")"
 }
 
-# Escape, then the program must end: a window that is no longer heard
-# fails here instead of holding the test.
-finish() {
-    press Escape
-    for _ in $(seq 1 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "timeout exit: still running 60 s after Escape"
-        kill -9 "$pid"
-    fi
-    wait "$pid"
-    echo "exit $?"
-}
+finish() { end_with_escape "$pid"; }
 
 # Resident memory of the program, in kB.
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
@@ -111,7 +96,7 @@ keys)
     # Presses that arrive together land once: 1 to 7 seeks.
     for _ in 1 2 3 4 5 6 7; do press Next; done
     logged 'Seek to 147.191 s'; title 'scene 07 .* paused$'
-    sleep 1; echo "end $(xdotool getwindowname "$wid")"
+    echo "end $(xdotool getwindowname "$wid")"
     finish
     ;;
 watch)
@@ -136,7 +121,8 @@ watch)
     logged 'Timeline not read again' 2
     rm data/syncpoints.rys
     logged 'Timeline not read again' 3
-    sleep 1; title 'scene 04'
+    # The show goes on as it was.
+    past "$(show_time | awk '{ print $1 + 0.5 }')"; title 'scene 04'
     finish
     ;;
 maker)
@@ -145,7 +131,7 @@ maker)
     cp "$4" show.timeline
     "$tool" sync compile --watch show.timeline data/syncpoints.rys data/melva.ogg > compile.txt 2>&1 &
     cpid=$!
-    sleep 1
+    wait_until "$step_limit" "the first compile" log_has compiled 1 compile.txt
     start --window 320x180 --watch
     sed -i 's/^10.692s   <scene01/1s <scene01/' show.timeline
     t0=$(date +%s.%N)
@@ -153,6 +139,37 @@ maker)
     echo "delay $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')"
     title 'scene 01' 
     kill "$cpid"; wait "$cpid" 2> /dev/null
+    finish
+    ;;
+grow)
+    # A timeline saved slowly: the file starts over with its first piece
+    # and grows by a piece every tenth of a second for about two seconds.
+    # Each write's time is printed.
+    start --window 320x180 --watch
+    printf '1s <scene01\n2s <scene02\n3s <scene03\n4s <scene04\n140s finish\n' > early.timeline
+    compile early.timeline early.rys
+    # The pieces as printf escapes of 18 bytes, so that the writes start no
+    # process and keep their pace.
+    pieces=()
+    piece=''
+    n=0
+    for byte in $(od -An -v -tx1 early.rys); do
+        piece+="\\x$byte"
+        n=$((n + 1))
+        if [ "$n" = 18 ]; then pieces+=("$piece"); piece=''; n=0; fi
+    done
+    [ -z "$piece" ] || pieces+=("$piece")
+    title '^vorlix  ([5-9]|[1-9][0-9])\.'
+    printf "${pieces[0]}" > data/syncpoints.rys
+    echo "wrote $EPOCHREALTIME"
+    for piece in "${pieces[@]:1}"; do
+        pause 0.1
+        printf "$piece" >> data/syncpoints.rys
+        echo "wrote $EPOCHREALTIME"
+    done
+    cmp -s early.rys data/syncpoints.rys || echo "the pieces do not make the file"
+    logged 'Timeline read again' 1
+    title 'scene 04'
     finish
     ;;
 from)

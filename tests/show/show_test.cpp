@@ -52,7 +52,7 @@ protected:
 
         output = new std::string;
         result = new ChildResult(RunCommand(*dir, "exec bash " + ShellQuote(SourceDir() + "/scripts/capture-show.sh") + " .",
-                                            600.0, output));
+                                            kStartLimitSeconds + 2 * kStepLimitSeconds + 150.0, output));
         log = new std::string(ReadText(*dir + "/demo.log"));
 
         double start = 0;
@@ -123,7 +123,7 @@ std::vector<Capture> FullShow::captures;
 
 TEST_F(FullShow, PlaysToFinishAndExitsZeroByItself)
 {
-    ASSERT_TRUE(result->exited) << (result->timedOut ? "timed out\n" : "") << Context();
+    ASSERT_TRUE(result->exited) << Outcome(*result) << "\n" << Context();
     EXPECT_EQ(result->exitCode, 0) << Context();
     EXPECT_NE(output->find("\nexit 0\n"), std::string::npos) << Context();
     EXPECT_EQ(output->find("still running"), std::string::npos) << Context();

@@ -46,6 +46,14 @@ std::string RunDirWithOwnTimeline(const std::string& stem)
     return dir;
 }
 
+// A scenario's own waits each end at their limit; this only ends a driver
+// that hangs.
+const double kScenarioLimitSeconds = 1800.0;
+
+// The viewer looks at the timeline file four times a second and takes a new
+// version once it has not changed from one look to the next.
+const double kViewerQuietSeconds = 0.25;
+
 struct Drive {
     std::string dir, seen, log, err;
     ChildResult result;
@@ -59,7 +67,7 @@ Drive RunScenario(const std::string& scenario, const std::string& extra = "")
                           "exec bash " + ShellQuote(SourceDir() + "/tests/show/drive_viewer.sh") + " " +
                               ShellQuote(DemoBinary()) + " " + ShellQuote(BinaryDir() + "/vorlix-data") + " " +
                               scenario + (extra.empty() ? "" : " " + ShellQuote(extra)),
-                          400.0, &d.seen);
+                          kScenarioLimitSeconds, &d.seen);
     d.log = ReadText(d.dir + "/demo.log");
     d.err = ReadText(d.dir + "/err.txt");
     return d;
@@ -69,7 +77,7 @@ Drive RunScenario(const std::string& scenario, const std::string& extra = "")
 // program ended by Escape with exit code 0.
 void ExpectCleanRun(const Drive& d)
 {
-    ASSERT_TRUE(d.result.exited) << d.seen;
+    ASSERT_TRUE(d.result.exited) << Outcome(d.result) << "\n" << d.seen;
     EXPECT_EQ(d.seen.find("timeout"), std::string::npos) << d.seen << "\n" << d.log;
     EXPECT_EQ(LinesStarting(d.seen, "exit "), std::vector<std::string>{"exit 0"}) << d.seen;
 }
@@ -172,6 +180,36 @@ TEST(Viewer, WatchTakesOnlyWholeTimelinesAndGoesOnThroughBadOnes)
     for (const std::string& seek : seeks)
         EXPECT_NE(seek.find(": scene 4, 0 sync points in it, its start time 4.000 s"), std::string::npos) << seek;
     printf("reload delay: %s\n", LinesStarting(d.seen, "delay ").at(0).c_str());
+}
+
+// A timeline saved slowly, in pieces a tenth of a second apart for about two
+// seconds: the viewer waits for it to stand still and takes it once, never
+// half of it.
+TEST(Viewer, WatchWaitsForAGrowingTimelineToStandStill)
+{
+    // A run in which the writer itself stood still for the viewer's quiet
+    // time (a busy machine) may rightly take half a file: it is run again.
+    Drive d;
+    double longestGap = 0.0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        d = RunScenario("grow");
+        longestGap = LongestGap(d.seen);
+        if (longestGap < kViewerQuietSeconds)
+            break;
+        printf("run %d: the writer stood still for %.3f s between two pieces; %s\n", attempt, longestGap,
+               attempt < 3 ? "run again" : "only the end is checked");
+    }
+    ExpectCleanRun(d);
+    EXPECT_GE(LinesStarting(d.seen, "wrote ").size(), 19u) << d.seen;
+    EXPECT_EQ(d.seen.find("do not make the file"), std::string::npos) << d.seen;
+    std::vector<std::string> read = LinesStarting(d.log, "Timeline read again: ");
+    ASSERT_FALSE(read.empty()) << d.log;
+    EXPECT_EQ(read.back(), "Timeline read again: 5 sync points") << d.log;
+    if (longestGap < kViewerQuietSeconds) {
+        EXPECT_EQ(read.size(), 1u) << d.log;
+        EXPECT_EQ(LinesStarting(d.log, "Timeline not read again: "), std::vector<std::string>{}) << d.log;
+        EXPECT_EQ(d.err.find("not read again"), std::string::npos) << d.err;
+    }
 }
 
 TEST(Viewer, AMakersSavedTimelineReachesTheRunningShow)

@@ -94,6 +94,15 @@ ChildResult RunCommand(const std::string& dir, const std::string& command, doubl
     return result;
 }
 
+ChildResult RunWaitingScript(const std::string& dir, const std::string& script, double timeoutSeconds,
+                             std::string* output)
+{
+    std::string path = MakeTempDir("script") + "/drive.sh";
+    std::string text = ". " + ShellQuote(SourceDir() + "/tests/support/waits.sh") + "\n" + script;
+    WriteBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+    return RunCommand(dir, "exec bash " + ShellQuote(path), timeoutSeconds, output);
+}
+
 static std::string EnvOr(const char* name, const char* fallback)
 {
     const char* value = getenv(name);
@@ -115,9 +124,9 @@ const std::string& SharedShowData()
     if (!root) {
         std::string dir = MakeTempDir("shared-data");
         std::string output;
-        ChildResult r = RunCommand(dir, ShellQuote(BinaryDir() + "/vorlix-data") + " make data", 300.0, &output);
+        ChildResult r = RunCommand(dir, ShellQuote(BinaryDir() + "/vorlix-data") + " make data", kStartLimitSeconds, &output);
         if (!r.exited || r.exitCode != 0) {
-            fprintf(stderr, "vorlix-data make failed:\n%s\n", output.c_str());
+            fprintf(stderr, "vorlix-data make failed (%s):\n%s\n", Outcome(r).c_str(), output.c_str());
             dir.clear();
         }
         root = new std::string(dir);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,27 @@ struct ChildResult {
     bool timedOut = false;
 };
 
+// "exit N", "ended by signal N" or "still running after the limit: killed",
+// for a failure message.
+std::string Outcome(const ChildResult& result);
+
+// Whole-program tests wait for what they need (a log line, a title, a
+// file), never for a fixed time, with limits generous enough for a machine
+// kept busy by other work. These are those limits, in seconds: for a
+// program to load the show and start playing or exporting, and for each
+// later step of a run.
+const double kStartLimitSeconds = 600.0;
+const double kStepLimitSeconds = 300.0;
+
+// Polls done() every tenth of a second until it holds or limitSeconds have
+// passed; returns whether it held.
+bool WaitUntil(double limitSeconds, const std::function<bool()>& done);
+
+// The longest time between two lines "wrote T" (T in seconds, as bash's
+// EPOCHREALTIME gives it) in a driver's output: how long a writer that
+// should have kept writing stood still. 0 with fewer than two such lines.
+double LongestGap(const std::string& seen);
+
 // Runs body in a forked child whose working directory is dir; the child
 // ends with exit code 0 when body returns. The parent waits at most
 // timeoutSeconds, then kills the child.
@@ -33,6 +55,11 @@ ChildResult RunInChild(const std::string& dir, void (*body)(void*), void* contex
 // output is given, what it printed on stdout and stderr.
 ChildResult RunCommand(const std::string& dir, const std::string& command, double timeoutSeconds,
                        std::string* output = nullptr);
+
+// Runs a bash script in dir that first sources tests/support/waits.sh (the
+// waits of the scripts that drive the real programs); returns as RunCommand.
+ChildResult RunWaitingScript(const std::string& dir, const std::string& script, double timeoutSeconds,
+                             std::string* output = nullptr);
 
 // Path of the built demo binary (VORLIX_BIN) and of the source tree.
 std::string DemoBinary();

@@ -99,19 +99,22 @@ wait_for() {
 }
 
 ( cd "$linux_run" && SDL_AUDIODRIVER=dummy exec "$linux_build/vorlix" 2>/dev/null ) &
-wait_for $! 300
+wait_for $! 900
 linux_code="$code"
 
-# F1 is held once the music runs; the show then ends by itself.
+# F1 is held once the music runs; the show then ends by itself. Loading
+# may take minutes on a busy machine: the wait is by the clock.
 ( cd "$win_run" && exec "$wine" "$win_build/vorlix.exe" ) &
 win_pid=$!
-for _ in $(seq 1 1200); do
-  grep -q "FMOD: Unpausing" "$win_run/demo.log" 2>/dev/null && break
+until_start=$((SECONDS + 600))
+until grep -q "FMOD: Unpausing" "$win_run/demo.log" 2>/dev/null; do
   kill -0 "$win_pid" 2>/dev/null || break
+  [ "$SECONDS" -lt "$until_start" ] || { echo "timeout: FMOD: Unpausing in vorlix.exe's demo.log (600 s)"; break; }
   sleep 0.1
 done
 # Frames come slowly on a busy machine: F1 stays down until three frames
-# are written or five seconds have passed.
+# are written or five seconds have passed. Both pauses are the show's own
+# timing: F1 goes down and up inside scene 02 (1.0 s to 7.0 s).
 sleep 2
 xdotool keydown F1
 for _ in $(seq 1 50); do
@@ -119,7 +122,7 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 xdotool keyup F1
-wait_for "$win_pid" 300
+wait_for "$win_pid" 900
 win_code="$code"
 
 [ "$linux_code" = 0 ] && pass "Linux program plays to finish" || fail "Linux program plays to finish (exit $linux_code)"
@@ -180,7 +183,7 @@ fi
 empty="$tmp/empty"
 mkdir -p "$empty"
 ( cd "$empty" && exec "$wine" "$win_build/vorlix.exe" ) &
-wait_for $! 120
+wait_for $! 600
 empty_code="$code"
 log="$(tr -d '\r' <"$empty/demo.log" 2>/dev/null || true)"
 if [ "$empty_code" = 0 ] && echo "$log" | grep -q "^Cant find ./data/melva.ogg!GetLastError: ." ; then
@@ -199,16 +202,21 @@ mkdir -p "$nobox"
 ( cd "$nobox" && MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture exec "$wine" "$win_build/vorlix.exe" 2>/dev/null ) &
 box_pid=$!
 box=""
-for _ in $(seq 1 600); do
+until_box=$((SECONDS + 600))
+while [ "$SECONDS" -lt "$until_box" ]; do
   box="$(xwininfo -root -tree 2>/dev/null | grep '"ERROR!"' | awk '{print $1}' | head -n 1 || true)"
   [ -n "$box" ] && break
   kill -0 "$box_pid" 2>/dev/null || break
   sleep 0.1
 done
-if [ -n "$box" ]; then
-  sleep 0.5
-  xdotool key --window "$box" Return
-fi
+[ -n "$box" ] || echo "timeout: the ERROR! box (600 s)"
+# Its button pressed until the program ends: a press before the box takes
+# keys is lost.
+until_end=$((SECONDS + 300))
+while [ -n "$box" ] && kill -0 "$box_pid" 2>/dev/null && [ "$SECONDS" -lt "$until_end" ]; do
+  xdotool key --window "$box" Return 2>/dev/null || true
+  sleep 0.2
+done
 wait_for "$box_pid" 60
 if [ -n "$box" ] && [ "$code" = 0 ] && [ ! -s "$nobox/demo.log" ]; then
   pass "missing GL_ARB_multitexture shows the ERROR! box and exits 0"
