@@ -5,11 +5,11 @@
 #include "core/window.h"
 
 namespace {
-LiveClock liveClock;
-ShowClock* current = &liveClock;
+WindowClock windowClock;
+ShowClock* current = &windowClock;
 } // namespace
 
-double LiveClock::Now()
+double WindowClock::Now()
 {
     return WindowGetTime();
 }
@@ -21,7 +21,7 @@ int64_t FrameAtOrAfter(double seconds, int fps)
 
 void SetShowClock(ShowClock* clock)
 {
-    current = clock ? clock : &liveClock;
+    current = clock ? clock : &windowClock;
 }
 
 double ShowClockNow()

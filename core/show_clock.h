@@ -10,8 +10,9 @@ public:
     virtual double Now() = 0;
 };
 
-// Live play: the window layer's timer, set to 0 as the music starts.
-class LiveClock : public ShowClock {
+// The window layer's timer, the clock in use until another is set. Live
+// play sets its own over the same timer, one that can stand still (paused).
+class WindowClock : public ShowClock {
 public:
     double Now() override;
 };
@@ -29,13 +30,6 @@ public:
 // The first frame at or after a time: frame k shows time k / fps.
 int64_t FrameAtOrAfter(double seconds, int fps);
 
-// A clock that stands where it is put (catching up to a start time).
-class SetClock : public ShowClock {
-public:
-    double Now() override { return seconds; }
-    double seconds = 0.0;
-};
-
-// The clock in use (the live one unless another was set) and its time.
+// The clock in use (the window's timer unless another was set) and its time.
 void SetShowClock(ShowClock* clock);
 double ShowClockNow();

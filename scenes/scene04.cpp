@@ -2,11 +2,15 @@
 
 #include "scenes/scene_common.h"
 
-LoadFailure CScene04::Load(const char*)
+// Scenes 06 and 07 are built as this one: what they share is defined here.
+
+CModelFlashScene::CModelFlashScene(const char* modelPath_) : modelPath(modelPath_) {}
+
+LoadFailure CModelFlashScene::Load(const char*)
 {
     ResetStart();
     reflectTexture.Load("./data/reflect.jpg");
-    LoadFailure failure = sceneModel.Load("./data/scene04/scene_04.3ds");
+    LoadFailure failure = sceneModel.Load(modelPath);
     if (failure.Failed())
         return failure;
     sceneModel.SelectCamera(0);
@@ -14,23 +18,25 @@ LoadFailure CScene04::Load(const char*)
     return LoadFailure::None();
 }
 
-void CScene04::Rewind()
+void CModelFlashScene::Rewind()
 {
     CScene::Rewind();
     flashTrack.Restart();
 }
 
-void CScene04::Start(float time, int)
+void CModelFlashScene::Start(float time, int)
 {
     StartWhiteAndRecord(time);
 }
 
-void CScene04::Render(float time, RyGlowPass*)
+void CModelFlashScene::Render(float time, RyGlowPass*)
 {
     RenderModelOnly(sceneModel, time);
 }
 
-void CScene04::Overlay(float time)
+void CModelFlashScene::Overlay(float time)
 {
     FlashOverlay(flashTrack, time - startTime);
 }
+
+CScene04::CScene04() : CModelFlashScene("./data/scene04/scene_04.3ds") {}

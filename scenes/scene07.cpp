@@ -2,33 +2,7 @@
 
 #include "scenes/scene_common.h"
 
-LoadFailure CScene07::Load(const char*)
-{
-    ResetStart();
-    reflectTexture.Load("./data/reflect.jpg");
-    LoadFailure failure = sceneModel.Load("./data/scene07/scene_07.3ds");
-    if (failure.Failed())
-        return failure;
-    sceneModel.SelectCamera(0);
-    FillSceneFlash(flashTrack);
-    return LoadFailure::None();
-}
-
-void CScene07::Rewind()
-{
-    CScene::Rewind();
-    flashTrack.Restart();
-}
-
-void CScene07::Start(float time, int)
-{
-    StartWhiteAndRecord(time);
-}
-
-void CScene07::Render(float time, RyGlowPass*)
-{
-    RenderModelOnly(sceneModel, time);
-}
+CScene07::CScene07() : CModelFlashScene("./data/scene07/scene_07.3ds") {}
 
 void CScene07::Overlay(float time)
 {

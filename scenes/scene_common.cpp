@@ -57,11 +57,6 @@ void SetLayerPath(LayerPath path)
     layerPath = path;
 }
 
-LayerPath RequestedLayerPath()
-{
-    return layerPath;
-}
-
 LayerPath LastLayerPath()
 {
     return lastLayerPath;

@@ -43,7 +43,6 @@ void DrawLayerStack(const LayerStack& stack);
 // How DrawLayerStack draws from now on; Auto until set. A shader the GL
 // lacks, or a stack it cannot draw, falls back to the reference.
 void SetLayerPath(LayerPath path);
-LayerPath RequestedLayerPath();
 // The path the last DrawLayerStack drew with: Reference or Shader.
 LayerPath LastLayerPath();
 

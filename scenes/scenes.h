@@ -72,8 +72,9 @@ public:
     RyDevILTexture logoTexture;
 };
 
-// The model alone, opened and closed by the flash.
-class CScene04 : public CScene {
+// The model alone, opened and closed by the flash: scenes 04, 06 and 07,
+// which differ only in the model they play (and 07 in its flash's view).
+class CModelFlashScene : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
@@ -85,6 +86,18 @@ public:
     RyKeyTrack flashTrack;
     RyModel3DS sceneModel;
     RyDevILTexture reflectTexture;
+
+protected:
+    // modelPath: the scene's 3DS file, which Load opens.
+    explicit CModelFlashScene(const char* modelPath);
+
+private:
+    const char* modelPath;
+};
+
+class CScene04 : public CModelFlashScene {
+public:
+    CScene04();
 };
 
 // A far wall of clouds, then the model; opened and closed by the flash.
@@ -104,31 +117,14 @@ public:
 };
 
 // Built as scene 04 on another model.
-class CScene06 : public CScene {
+class CScene06 : public CModelFlashScene {
 public:
-    void Render(float time, RyGlowPass* glow) override;
-    void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
-    void Start(float time, int syncsInScene) override;
-    void Rewind() override;
-    RyModel3DS& AnimatedModel() override { return sceneModel; }
-
-    RyKeyTrack flashTrack;
-    RyModel3DS sceneModel;
-    RyDevILTexture reflectTexture;
+    CScene06();
 };
 
 // Built as scene 04 on another model; its flash uses the far plane 4000.
-class CScene07 : public CScene {
+class CScene07 : public CModelFlashScene {
 public:
-    void Render(float time, RyGlowPass* glow) override;
+    CScene07();
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
-    void Start(float time, int syncsInScene) override;
-    void Rewind() override;
-    RyModel3DS& AnimatedModel() override { return sceneModel; }
-
-    RyKeyTrack flashTrack;
-    RyModel3DS sceneModel;
-    RyDevILTexture reflectTexture;
 };
