@@ -2,9 +2,9 @@
 
 // GL's error flags, read after each named stage of the engine's drawing
 // (the glow capture, a scene's render, the composite, the overlay, the
-// readback). The sanitizer build checks every stage: one that leaves an
-// error writes one line naming the stage and the error to the log and the
-// standard error stream. In other builds CHECK_GL_STEP compiles to nothing
+// readback). A build configured with VORLIX_GL_CHECKS checks every stage:
+// one that leaves an error writes one line naming the stage and the error
+// to the log and the standard error stream. In other builds CHECK_GL_STEP compiles to nothing
 // and GL's flags are left alone.
 
 // Reads every error GL has flagged since they were last read; when there is

@@ -159,13 +159,13 @@ TEST_F(ExportShow, FirstTwelveSecondsAtThirtyFrames)
         Vorlix(dir, "--export twelve.mp4 --fps 30 --size 640x360 --to 12 >" + ShellQuote(io + "/stdout"), &output);
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output << ReadText(dir + "/demo.log");
     // Its first line, once the file is begun: the target and how it draws
-    // (on this GL the fastest path of each); then the progress, a line a
-    // second of show time, and the closing line.
+    // (on this GL the fastest path of each); then the progress, a line
+    // every 30 frames (the 30th is drawn at 29/30 s), and the closing line.
     std::string printed = ReadText(io + "/stdout");
     const std::string first = "twelve.mp4: exporting with glow shader, layers shader, models auto\n";
     EXPECT_EQ(printed.substr(0, first.size()), first) << printed;
     EXPECT_EQ(printed.find("exporting", first.size()), std::string::npos) << "said once\n" << printed;
-    EXPECT_NE(printed.find("\nframe 30/360  show 1.00 s"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nframe 30/360  show 0.97 s  "), std::string::npos) << printed;
     EXPECT_NE(printed.find("\ntwelve.mp4: 360 frames, 12.000 s of show time from 0.000 s\n"), std::string::npos)
         << printed;
     Shell("rm -rf " + ShellQuote(io));

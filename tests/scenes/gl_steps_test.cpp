@@ -1,6 +1,6 @@
 // GL errors after the engine's drawing steps: the report names the step and
 // the error, in the log and on the standard error stream, and in the build
-// that checks the steps (the sanitizer build) an error planted inside a
+// that checks the steps (VORLIX_GL_CHECKS) an error planted inside a
 // step is reported under that step's name.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST_F(GlSteps, AReportNamesTheStepAndTheErrorInOneLine)
 TEST_F(GlSteps, AnErrorPlantedInAStepIsReportedWithItsName)
 {
     if (!kGlStepsChecked)
-        GTEST_SKIP() << "this build does not check the GL steps (the sanitizer build does)";
+        GTEST_SKIP() << "this build does not check the GL steps (configure with -DVORLIX_GL_CHECKS=ON)";
     struct Case {
         const char* point; // reported before the planted frame; "" for none
         int scene;         // the scene that plants

@@ -24,7 +24,7 @@ protected:
         WriteSyncFile({});
     }
     // A step of the engine's drawing that leaves a GL error fails the test
-    // that drew it (the steps are checked in the sanitizer build).
+    // that drew it (the steps are checked in a VORLIX_GL_CHECKS build).
     void TearDown() override { EXPECT_EQ(glErrors.Since(), "") << "a GL step left an error"; }
 
     GlErrorLines glErrors;

@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
-// The "GL error in" lines a checked GL step writes to the log (the
-// sanitizer build checks every step): a test marks where the log in its
-// working folder ends, draws, and fails on any such line written since.
+// The "GL error in" lines a checked GL step writes to the log (a
+// VORLIX_GL_CHECKS build checks every step): a test marks where the log in
+// its working folder ends, draws, and fails on any such line written since.
 class GlErrorLines {
 public:
     void Mark() { from = Log().size(); }
