@@ -18,15 +18,18 @@ void SetFatalEcho(int exitCode)
     fatalExitCode = exitCode;
 }
 
-// The message, whole: a shader's compile log may run to many lines.
-static std::string Format(const char* format, va_list args)
+// The message, at most 1023 characters as every log line, or whole for a
+// problem (a shader's compile log may run to many lines).
+static std::string Format(const char* format, va_list args, bool whole)
 {
     char buffer[1024];
     va_list again;
     va_copy(again, args);
     int length = vsnprintf(buffer, sizeof buffer, format, args);
     std::string text;
-    if (length >= int(sizeof buffer)) {
+    if (length >= int(sizeof buffer) && !whole) {
+        text = buffer;
+    } else if (length >= int(sizeof buffer)) {
         text.resize(size_t(length) + 1);
         vsnprintf(&text[0], text.size(), format, again);
         text.resize(size_t(length));
@@ -50,7 +53,7 @@ void Log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    AppendToLog(Format(format, args));
+    AppendToLog(Format(format, args, false));
     va_end(args);
 }
 
@@ -58,7 +61,7 @@ void LogProblem(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = Format(format, args);
+    std::string text = Format(format, args, true);
     va_end(args);
     AppendToLog(text);
     if (fatalEcho)
@@ -69,7 +72,7 @@ void LogAndSay(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::string text = Format(format, args);
+    std::string text = Format(format, args, true);
     va_end(args);
     AppendToLog(text);
     fprintf(stderr, "vorlix: %s", text.c_str());
