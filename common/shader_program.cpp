@@ -4,7 +4,26 @@
 
 namespace {
 
-GLhandleARB CompileShader(GLenum type, const char* source)
+// The object's info log (the compiler's or linker's messages), with what
+// as its heading; empty when GL has none.
+std::string InfoLog(GLhandleARB object, const char* what)
+{
+    GLint length = 0;
+    glGetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+    std::string text;
+    if (length > 1) {
+        std::string buffer(size_t(length), '\0');
+        GLsizei written = 0;
+        glGetInfoLogARB(object, length, &written, &buffer[0]);
+        buffer.resize(size_t(written > 0 && written < length ? written : 0));
+        text = buffer;
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return std::string(what) + (text.empty() ? " failed, and GL gave no log" : ":\n" + text);
+}
+
+GLhandleARB CompileShader(GLenum type, const char* source, std::string* log)
 {
     GLhandleARB shader = glCreateShaderObjectARB(type);
     glShaderSourceARB(shader, 1, &source, nullptr);
@@ -12,6 +31,11 @@ GLhandleARB CompileShader(GLenum type, const char* source)
     GLint compiled = 0;
     glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
     if (!compiled) {
+        if (log) {
+            if (!log->empty())
+                *log += "\n";
+            *log += InfoLog(shader, type == GL_VERTEX_SHADER_ARB ? "vertex shader compile" : "fragment shader compile");
+        }
         glDeleteObjectARB(shader);
         return 0;
     }
@@ -26,10 +50,12 @@ bool ShaderProgramsAvailable()
            GLEW_ARB_shading_language_100;
 }
 
-GLhandleARB BuildShaderProgram(const char* vertexSource, const std::string& fragmentSource)
+GLhandleARB BuildShaderProgram(const char* vertexSource, const std::string& fragmentSource, std::string* log)
 {
-    GLhandleARB vertex = CompileShader(GL_VERTEX_SHADER_ARB, vertexSource);
-    GLhandleARB fragment = CompileShader(GL_FRAGMENT_SHADER_ARB, fragmentSource.c_str());
+    if (log)
+        log->clear();
+    GLhandleARB vertex = CompileShader(GL_VERTEX_SHADER_ARB, vertexSource, log);
+    GLhandleARB fragment = CompileShader(GL_FRAGMENT_SHADER_ARB, fragmentSource.c_str(), log);
     if (!vertex || !fragment) {
         if (vertex)
             glDeleteObjectARB(vertex);
@@ -47,6 +73,8 @@ GLhandleARB BuildShaderProgram(const char* vertexSource, const std::string& frag
     GLint linked = 0;
     glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
     if (!linked) {
+        if (log)
+            *log = InfoLog(program, "link");
         glDeleteObjectARB(program);
         return 0;
     }

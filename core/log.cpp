@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -17,15 +18,34 @@ void SetFatalEcho(int exitCode)
     fatalExitCode = exitCode;
 }
 
-static void AppendToLog(const char* format, va_list args)
+// The message, at most 1023 characters as every log line, or whole for a
+// problem (a shader's compile log may run to many lines).
+static std::string Format(const char* format, va_list args, bool whole)
 {
     char buffer[1024];
-    memset(buffer, 0, sizeof buffer);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(buffer, sizeof buffer, format, args);
+    std::string text;
+    if (length >= int(sizeof buffer) && !whole) {
+        text = buffer;
+    } else if (length >= int(sizeof buffer)) {
+        text.resize(size_t(length) + 1);
+        vsnprintf(&text[0], text.size(), format, again);
+        text.resize(size_t(length));
+    } else if (length > 0) {
+        text = buffer;
+    }
+    va_end(again);
+    return text;
+}
+
+static void AppendToLog(const std::string& text)
+{
     FILE* file = fopen(kLogFileName, "a");
     if (!file)
         return; // nowhere to report it; the run goes on without this line
-    vsnprintf(buffer, sizeof buffer, format, args);
-    fputs(buffer, file);
+    fputs(text.c_str(), file);
     fclose(file);
 }
 
@@ -33,8 +53,29 @@ void Log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    AppendToLog(format, args);
+    AppendToLog(Format(format, args, false));
     va_end(args);
+}
+
+void LogProblem(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = Format(format, args, true);
+    va_end(args);
+    AppendToLog(text);
+    if (fatalEcho)
+        fprintf(stderr, "vorlix: %s", text.c_str());
+}
+
+void LogAndSay(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = Format(format, args, true);
+    va_end(args);
+    AppendToLog(text);
+    fprintf(stderr, "vorlix: %s", text.c_str());
 }
 
 void Fatal(const char* format, const char* argument)

@@ -7,6 +7,15 @@
 // if the process ends right after. Messages carry their own line ends.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A problem the run goes on after: logged whole (not cut at the 1023
+// characters a Log message keeps), and in the offline export (SetFatalEcho)
+// also written to the standard error stream after "vorlix: ".
+void LogProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Logged whole and written to the standard error stream after "vorlix: ",
+// in every kind of run.
+void LogAndSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Logs the reason (format filled with the one argument, which may be null
 // when format has no placeholder), then the reason the failing call recorded
 // (the system's text for the error that was current on entry when none was),

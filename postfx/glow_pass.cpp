@@ -8,6 +8,7 @@
 
 #include "common/shader_program.h"
 #include "common/texture_units.h"
+#include "core/log.h"
 #include "postfx/framebuffer.h"
 
 namespace {
@@ -262,9 +263,12 @@ void RyGlowPass::BuildShader()
 {
     if (!ShaderProgramsAvailable())
         return;
-    GLhandleARB program = BuildShaderProgram(kVertexSource, FragmentSource());
-    if (!program)
+    std::string log;
+    GLhandleARB program = BuildShaderProgram(kVertexSource, FragmentSource(), &log);
+    if (!program) {
+        LogProblem("Shader program \"glow composite\" not built: %s\n", log.c_str());
         return;
+    }
     // The capture is sampled on the unit the composite binds it to.
     glUseProgramObjectARB(program);
     glUniform1iARB(glGetUniformLocationARB(program, "capture"), GLint(textureUnit - GL_TEXTURE0));

@@ -8,6 +8,7 @@
 
 #include "assets/texture.h"
 #include "common/shader_program.h"
+#include "core/log.h"
 
 namespace {
 
@@ -91,8 +92,12 @@ Program* ProgramFor(int count)
     Program& program = programs[count];
     if (!program.tried) {
         program.tried = true;
-        if (ShaderProgramsAvailable())
-            program.handle = BuildShaderProgram(VertexSource(count).c_str(), FragmentSource(count));
+        if (ShaderProgramsAvailable()) {
+            std::string log;
+            program.handle = BuildShaderProgram(VertexSource(count).c_str(), FragmentSource(count), &log);
+            if (!program.handle)
+                LogProblem("Shader program \"layers of %d quads\" not built: %s\n", count, log.c_str());
+        }
         if (program.handle) {
             program.texture = glGetUniformLocationARB(program.handle, "layerTexture");
             program.quads = glGetUniformLocationARB(program.handle, "quads");
@@ -180,17 +185,28 @@ bool LayerShaderAvailable()
     return ProgramFor(10) != nullptr;
 }
 
-bool DrawStackWithShader(const LayerStack& stack)
+bool DrawStackWithShader(const LayerStack& stack, const char** why)
 {
+    const char* ignored = nullptr;
+    if (!why)
+        why = &ignored;
     const int quadCount = StackQuadCount(stack);
     Program* program = ProgramFor(quadCount);
-    if (!program || FixedFunctionDiffers(*stack.texture))
+    if (!program) {
+        *why = quadCount > kMaxQuads ? "a stack of more quads than the pass takes" : "no program for the stack";
         return false;
+    }
+    if (FixedFunctionDiffers(*stack.texture)) {
+        *why = "fog, lighting, a sphere map or a texture environment the pass does not follow";
+        return false;
+    }
     LayerRays rays[kMaxQuads];
     float rows[4 * kMaxQuads][4];
     for (int q = 0; q < quadCount; ++q) {
-        if (!QuadRays(StackQuad(stack, q), &rays[q]))
+        if (!QuadRays(StackQuad(stack, q), &rays[q])) {
+            *why = "a quad that is no parallelogram";
             return false;
+        }
         for (int k = 0; k < 4; ++k) {
             rows[4 * q][k] = rays[q].plane[k];
             rows[4 * q + 1][k] = rays[q].uRow[k];

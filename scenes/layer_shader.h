@@ -14,5 +14,6 @@ bool LayerShaderAvailable();
 // Draws the stack's quads (BeginLayers has set the state and bound its
 // texture); false, having drawn nothing, where the pass cannot give the
 // reference's picture: no GLSL, fog or lighting on, a texture environment
-// other than decal, or quads it cannot follow.
-bool DrawStackWithShader(const LayerStack& stack);
+// other than decal, or quads it cannot follow; then why (when given) says
+// which.
+bool DrawStackWithShader(const LayerStack& stack, const char** why = nullptr);

@@ -3,10 +3,14 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <set>
+#include <string>
+
 #include "assets/model3ds.h"
 #include "assets/texture.h"
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
+#include "core/log.h"
 #include "scenes/layer_shader.h"
 
 static RyMusicStream* sceneMusic = nullptr;
@@ -57,17 +61,42 @@ void SetLayerPath(LayerPath path)
     layerPath = path;
 }
 
+LayerPath RequestedLayerPath()
+{
+    return layerPath;
+}
+
 LayerPath LastLayerPath()
 {
     return lastLayerPath;
+}
+
+LayerPath ActiveLayerPath()
+{
+    return layerPath != LayerPath::Reference && LayerShaderAvailable() ? LayerPath::Shader : LayerPath::Reference;
+}
+
+// A stack the shader cannot draw as the reference does goes to the
+// reference; said once a run for each reason. A GL without the shader at
+// all is said where the paths are chosen.
+static void SayLayerFallback(const char* why)
+{
+    static std::set<std::string> said;
+    if (!LayerShaderAvailable() || !said.insert(why).second)
+        return;
+    Log("Layer path: %s asked, a stack drawn with reference: %s\n", LayerPathName(layerPath), why);
 }
 
 void DrawLayerStack(const LayerStack& stack)
 {
     BeginLayers(*stack.texture);
     lastLayerPath = LayerPath::Shader;
-    if (layerPath != LayerPath::Reference && DrawStackWithShader(stack))
-        return;
+    const char* why = nullptr;
+    if (layerPath != LayerPath::Reference) {
+        if (DrawStackWithShader(stack, &why))
+            return;
+        SayLayerFallback(why);
+    }
     lastLayerPath = LayerPath::Reference;
     glBegin(GL_QUADS);
     for (int q = 0; q < StackQuadCount(stack); ++q) {

@@ -43,6 +43,11 @@ void DrawLayerStack(const LayerStack& stack);
 // How DrawLayerStack draws from now on; Auto until set. A shader the GL
 // lacks, or a stack it cannot draw, falls back to the reference.
 void SetLayerPath(LayerPath path);
+LayerPath RequestedLayerPath();
+// What the request comes to on this GL, with the context current:
+// Shader where the GL has it, else Reference. Single stacks the shader
+// cannot draw still go to the reference (logged once a run for each reason).
+LayerPath ActiveLayerPath();
 // The path the last DrawLayerStack drew with: Reference or Shader.
 LayerPath LastLayerPath();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/gl_check.h"
 #include "core/window.h"
 
 int captureCount = 0;
@@ -83,6 +84,7 @@ static void ReadBackBuffer(unsigned char* buffer, int width, int height)
     // Image loading leaves the alignment at 1, so it is set for each read.
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, buffer);
+    CHECK_GL_STEP("capture readback");
 }
 
 void CaptureFrame()

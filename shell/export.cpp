@@ -16,10 +16,12 @@
 
 #include "assets/texture.h"
 #include "audio/frame_stepper.h"
+#include "core/gl_check.h"
 #include "core/log.h"
 #include "core/show_clock.h"
 #include "core/window.h"
 #include "platform/platform.h"
+#include "shell/drawing_paths.h"
 #include "shell/globals.h"
 #include "shell/show_runner.h"
 #include "shell/stop_signals.h"
@@ -66,6 +68,15 @@ private:
     bool terminal;
     std::chrono::steady_clock::time_point start;
 };
+
+// The export's first line, once its file is begun: what it writes and how
+// it draws. Further facts about the run belong on this line too.
+void SayBegun(const std::string& target, const std::string& paths)
+{
+    printf("%s: exporting with %s\n", target.c_str(), paths.c_str());
+    if (fflush(stdout) != 0 && errno == EPIPE)
+        RequestStop(SIGPIPE);
+}
 
 // The frame at which the show ends by itself ("finish" or "endproduct"),
 // for the progress line's total; the show's own handling decides the end.
@@ -184,6 +195,7 @@ int RunExport(const Options& options, double musicSeconds)
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,
                      &error))
         return Fail(error);
+    SayBegun(options.exportPath, DrawingPathsText(glowPass));
 
     // glReadPixels pads each row to the pack alignment of 4, set before
     // each readback (image loading leaves it at 1).
@@ -193,6 +205,7 @@ int RunExport(const Options& options, double musicSeconds)
     Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
 
     int64_t written = 0;
+    bool writerFailed = false;
     StepperCatchUp catchUp(&stepper, fps);
     bool running = first == 0 || first >= last || runner.CatchUp(StepTime{first, fps}, fps, &catchUp);
     for (int64_t k = first; running && k < last && !StopSignal(); ++k) {
@@ -203,8 +216,12 @@ int RunExport(const Options& options, double musicSeconds)
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, options.width, options.height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
-        if (!writer.AddFrame(pixels.data(), stride, true) || !writer.AddAudio(audio.data(), int(audio.size() / 2)))
+        CHECK_GL_STEP("readback");
+        if (!writer.AddFrame(pixels.data(), stride, true) ||
+            !writer.AddAudio(audio.data(), int(audio.size() / 2))) {
+            writerFailed = true;
             break; // Finish says why
+        }
         ++written;
         progress.Frame(written, clock.Now());
     }
@@ -212,7 +229,7 @@ int RunExport(const Options& options, double musicSeconds)
 
     if (StopSignal())
         return Stopped(&writer, options.exportPath);
-    if (written == 0)
+    if (written == 0 && !writerFailed)
         return Fail("nothing to export: the show has ended before the first frame of the range");
     if (!writer.Finish(&error))
         return Fail(error);

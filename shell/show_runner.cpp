@@ -2,8 +2,10 @@
 
 #include <GL/glew.h>
 
+#include "core/gl_check.h"
 #include "core/log.h"
 #include "postfx/glow_pass.h"
+#include "shell/drawing_paths.h"
 #include "timeline/demo.h"
 
 namespace {
@@ -45,9 +47,12 @@ bool ShowRunner::Start(ExtensionReport report)
     }
     StartImages();
     SetGlobalGlState();
+    CHECK_GL_STEP("GL set-up");
     failure = demo->Load(kSyncFile);
     if (failure.Failed())
         Fatal(failure);
+    if (glow)
+        Log("Drawing paths: %s\n", DrawingPathsText(*glow).c_str());
     return true;
 }
 
@@ -115,6 +120,7 @@ bool ShowRunner::CatchUpTo(StepTime start, int pace, CatchUpMusic* music, const 
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         glow->Composite();
         glPopAttrib();
+        CHECK_GL_STEP("glow composite, recorded");
     }
     Log("%s %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", what, start.Seconds(),
         demo->SceneIndex(), demo->SyncsInScene(), double(demo->CurrentScene().startTime));

@@ -191,13 +191,6 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     failure.clear();
     enc = new Encoding;
 
-    auto fail = [&](const std::string& text) {
-        if (error)
-            *error = text;
-        Cleanup(false);
-        return false;
-    };
-
     // The libraries' notes (encoder settings, statistics) would break the
     // export's progress line; their errors still show, and every failure
     // comes back through error anyway.
@@ -205,19 +198,38 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
 
     int result = avformat_alloc_output_context2(&enc->format, nullptr, "mp4", nullptr);
     if (result < 0)
-        return fail("cannot set up an MP4 container: " + AvError(result));
-    bool globalHeader = enc->format->oformat->flags & AVFMT_GLOBALHEADER;
+        message = "cannot set up an MP4 container: " + AvError(result);
+    else
+        message = OpenVideo(fps);
+    if (message.empty() && channels > 0)
+        message = OpenAudio(audioRate);
+    if (message.empty())
+        message = OpenConversion();
+    if (message.empty())
+        message = OpenFile();
+    if (!message.empty()) {
+        if (error)
+            *error = message;
+        Cleanup(false);
+        return false;
+    }
 
-    // Video.
+    opened = true;
+    worker = std::thread(&VideoWriter::Run, this);
+    return true;
+}
+
+std::string VideoWriter::OpenVideo(int fps)
+{
     const AVCodec* videoCodec = avcodec_find_encoder_by_name(videoEncoder.c_str());
     if (!videoCodec)
-        return fail("video encoder \"" + videoEncoder + "\" is not available");
+        return "video encoder \"" + videoEncoder + "\" is not available";
     enc->video = avcodec_alloc_context3(videoCodec);
     if (!enc->video)
-        return fail("out of memory");
+        return "out of memory";
     AVCodecContext* v = enc->video;
-    v->width = w;
-    v->height = h;
+    v->width = width;
+    v->height = height;
     v->pix_fmt = AV_PIX_FMT_YUV420P;
     v->time_base = AVRational{1, fps};
     v->framerate = AVRational{fps, 1};
@@ -228,123 +240,132 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     v->color_primaries = AVCOL_PRI_BT709;
     v->color_trc = AVCOL_TRC_BT709;
     v->color_range = AVCOL_RANGE_MPEG;
-    if (globalHeader)
+    if (enc->format->oformat->flags & AVFMT_GLOBALHEADER)
         v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", preset.c_str(), 0);
-    av_dict_set_int(&options, "crf", crf, 0);
+    int result = av_dict_set(&options, "preset", preset.c_str(), 0);
+    if (result >= 0)
+        result = av_dict_set_int(&options, "crf", crf, 0);
     // x264's lookahead on a thread of its own now and then decides the
     // first frames differently from run to run; kept in step with the
     // encoding threads, the same show always gives the same pictures, at
     // the same speed.
-    av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
+    if (result >= 0)
+        result = av_dict_set(&options, "x264-params", "sync-lookahead=0", 0);
     // The thread count stays x264's own (one and a half a core): on two
     // cores beside the software renderer two threads exported slower and
     // one no faster, and one thread gave different pictures for the same
     // frames once another video had been encoded in the same process.
-    result = avcodec_open2(v, videoCodec, &options);
+    if (result >= 0)
+        result = avcodec_open2(v, videoCodec, &options);
     av_dict_free(&options);
     if (result < 0)
-        return fail("cannot open video encoder \"" + videoEncoder + "\" for " + std::to_string(w) +
-                    "x" + std::to_string(h) + " at " + std::to_string(fps) +
-                    " fps: " + AvError(result));
+        return "cannot open video encoder \"" + videoEncoder + "\" for " + std::to_string(width) + "x" +
+               std::to_string(height) + " at " + std::to_string(fps) + " fps: " + AvError(result);
     enc->videoStream = avformat_new_stream(enc->format, nullptr);
     if (!enc->videoStream)
-        return fail("out of memory");
+        return "out of memory";
     enc->videoStream->time_base = v->time_base;
     enc->videoStream->avg_frame_rate = v->framerate;
-    avcodec_parameters_from_context(enc->videoStream->codecpar, v);
+    result = avcodec_parameters_from_context(enc->videoStream->codecpar, v);
+    if (result < 0)
+        return "cannot describe the video stream: " + AvError(result);
+    return std::string();
+}
 
-    // Audio.
-    if (channels > 0) {
-        const AVCodec* audioCodec = avcodec_find_encoder_by_name(audioEncoder.c_str());
-        if (!audioCodec)
-            return fail("audio encoder \"" + audioEncoder + "\" is not available");
-        bool rateSupported = !audioCodec->supported_samplerates;
-        for (const int* r = audioCodec->supported_samplerates; r && *r; ++r)
-            rateSupported = rateSupported || *r == audioRate;
-        if (!rateSupported)
-            return fail("audio encoder \"" + audioEncoder + "\" does not support " +
-                        std::to_string(audioRate) + " Hz");
-        enc->audio = avcodec_alloc_context3(audioCodec);
-        if (!enc->audio)
-            return fail("out of memory");
-        AVCodecContext* a = enc->audio;
-        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        a->sample_rate = audioRate;
-        av_channel_layout_default(&a->ch_layout, channels);
-        a->bit_rate = 96000 * channels;
-        a->time_base = AVRational{1, audioRate};
-        if (globalHeader)
-            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        result = avcodec_open2(a, audioCodec, nullptr);
-        if (result < 0)
-            return fail("cannot open audio encoder \"" + audioEncoder + "\" for " +
-                        std::to_string(channels) + " channels at " + std::to_string(audioRate) +
-                        " Hz: " + AvError(result));
-        enc->audioStream = avformat_new_stream(enc->format, nullptr);
-        if (!enc->audioStream)
-            return fail("out of memory");
-        enc->audioStream->time_base = a->time_base;
-        avcodec_parameters_from_context(enc->audioStream->codecpar, a);
+std::string VideoWriter::OpenAudio(int audioRate)
+{
+    const AVCodec* audioCodec = avcodec_find_encoder_by_name(audioEncoder.c_str());
+    if (!audioCodec)
+        return "audio encoder \"" + audioEncoder + "\" is not available";
+    bool rateSupported = !audioCodec->supported_samplerates;
+    for (const int* r = audioCodec->supported_samplerates; r && *r; ++r)
+        rateSupported = rateSupported || *r == audioRate;
+    if (!rateSupported)
+        return "audio encoder \"" + audioEncoder + "\" does not support " + std::to_string(audioRate) + " Hz";
+    enc->audio = avcodec_alloc_context3(audioCodec);
+    if (!enc->audio)
+        return "out of memory";
+    AVCodecContext* a = enc->audio;
+    a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    a->sample_rate = audioRate;
+    av_channel_layout_default(&a->ch_layout, channels);
+    a->bit_rate = 96000 * channels;
+    a->time_base = AVRational{1, audioRate};
+    if (enc->format->oformat->flags & AVFMT_GLOBALHEADER)
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int result = avcodec_open2(a, audioCodec, nullptr);
+    if (result < 0)
+        return "cannot open audio encoder \"" + audioEncoder + "\" for " + std::to_string(channels) +
+               " channels at " + std::to_string(audioRate) + " Hz: " + AvError(result);
+    enc->audioStream = avformat_new_stream(enc->format, nullptr);
+    if (!enc->audioStream)
+        return "out of memory";
+    enc->audioStream->time_base = a->time_base;
+    result = avcodec_parameters_from_context(enc->audioStream->codecpar, a);
+    if (result < 0)
+        return "cannot describe the audio stream: " + AvError(result);
 
-        enc->sound = av_frame_alloc();
-        if (!enc->sound)
-            return fail("out of memory");
-        enc->sound->format = AV_SAMPLE_FMT_FLTP;
-        enc->sound->sample_rate = audioRate;
-        av_channel_layout_copy(&enc->sound->ch_layout, &a->ch_layout);
-        enc->sound->nb_samples = a->frame_size > 0 ? a->frame_size : 1024;
-        if (av_frame_get_buffer(enc->sound, 0) < 0)
-            return fail("out of memory");
-        audioLimit = size_t(audioRate) * channels * kAudioBacklogSeconds;
-    }
+    enc->sound = av_frame_alloc();
+    if (!enc->sound)
+        return "out of memory";
+    enc->sound->format = AV_SAMPLE_FMT_FLTP;
+    enc->sound->sample_rate = audioRate;
+    if (av_channel_layout_copy(&enc->sound->ch_layout, &a->ch_layout) < 0)
+        return "out of memory";
+    enc->sound->nb_samples = a->frame_size > 0 ? a->frame_size : 1024;
+    if (av_frame_get_buffer(enc->sound, 0) < 0)
+        return "out of memory";
+    audioLimit = size_t(audioRate) * channels * kAudioBacklogSeconds;
+    return std::string();
+}
 
-    // Conversion and buffers.
-    enc->scaler = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, AV_PIX_FMT_YUV420P,
+std::string VideoWriter::OpenConversion()
+{
+    enc->scaler = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUV420P,
                                  SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!enc->scaler)
-        return fail("cannot set up the colour conversion");
+        return "cannot set up the colour conversion";
     const int* anyMatrix = sws_getCoefficients(SWS_CS_DEFAULT);
-    sws_setColorspaceDetails(enc->scaler, anyMatrix, 1, sws_getCoefficients(SWS_CS_ITU709), 0,
-                             0, 1 << 16, 1 << 16);
+    if (sws_setColorspaceDetails(enc->scaler, anyMatrix, 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16,
+                                 1 << 16) < 0)
+        return "cannot set up the colour conversion to the HD matrix at video range";
     enc->picture = av_frame_alloc();
     enc->packet = av_packet_alloc();
     if (!enc->picture || !enc->packet)
-        return fail("out of memory");
+        return "out of memory";
     enc->picture->format = AV_PIX_FMT_YUV420P;
-    enc->picture->width = w;
-    enc->picture->height = h;
+    enc->picture->width = width;
+    enc->picture->height = height;
     if (av_frame_get_buffer(enc->picture, 0) < 0)
-        return fail("out of memory");
-    framePool.assign(kQueuedFrames, std::vector<unsigned char>(size_t(w) * h * 3));
+        return "out of memory";
+    framePool.assign(kQueuedFrames, std::vector<unsigned char>(size_t(width) * height * 3));
     freeFrames.clear();
     for (int i = kQueuedFrames - 1; i >= 0; --i)
         freeFrames.push_back(i);
     queue.clear();
     audioQueued = 0;
+    return std::string();
+}
 
-    // The file.
+std::string VideoWriter::OpenFile()
+{
     enc->fd = CreateBeside(finalPath, &partialPath);
     if (enc->fd < 0)
-        return fail("cannot create a file beside " + finalPath + ": " + strerror(errno));
+        return "cannot create a file beside " + finalPath + ": " + strerror(errno);
     enc->fileCreated = true;
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(kFileBufferBytes));
     if (buffer)
         enc->file = avio_alloc_context(buffer, kFileBufferBytes, 1, &enc->fd, nullptr, WriteToFile, SeekInFile);
     if (!enc->file) {
         av_free(buffer);
-        return fail("out of memory");
+        return "out of memory";
     }
     enc->format->pb = enc->file;
-    result = avformat_write_header(enc->format, nullptr);
+    int result = avformat_write_header(enc->format, nullptr);
     if (result < 0 || enc->format->pb->error < 0)
-        return fail("cannot write " + partialPath + ": " +
-                    AvError(result < 0 ? result : enc->format->pb->error));
-
-    opened = true;
-    worker = std::thread(&VideoWriter::Run, this);
-    return true;
+        return "cannot write " + partialPath + ": " + AvError(result < 0 ? result : enc->format->pb->error);
+    return std::string();
 }
 
 bool VideoWriter::AddFrame(const unsigned char* bgr, int stride, bool bottomUp)
@@ -594,9 +615,26 @@ bool Drain(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVP
 
 } // namespace
 
+bool VideoWriter::SendAndDrain(AVFrame* frame, bool video)
+{
+    AVCodecContext* codec = video ? enc->video : enc->audio;
+    const char* what = video ? "video" : "audio";
+    int result = avcodec_send_frame(codec, frame);
+    if (result < 0) {
+        Fail(std::string("the ") + what + " encoder failed: " + AvError(result));
+        return false;
+    }
+    std::string message;
+    if (!Drain(enc->format, codec, video ? enc->videoStream : enc->audioStream, enc->packet, video, partialPath,
+               &message)) {
+        Fail(message);
+        return false;
+    }
+    return true;
+}
+
 bool VideoWriter::EncodeItem(Item& item)
 {
-    std::string message;
     if (item.frame >= 0) {
         AVFrame* picture = enc->picture;
         int result = av_frame_make_writable(picture);
@@ -606,19 +644,13 @@ bool VideoWriter::EncodeItem(Item& item)
         }
         const uint8_t* source[1] = {framePool[item.frame].data()};
         int sourceStride[1] = {width * 3};
-        sws_scale(enc->scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
+        result = sws_scale(enc->scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
+        if (result != height) {
+            Fail("the colour conversion failed" + (result < 0 ? ": " + AvError(result) : std::string()));
+            return false;
+        }
         picture->pts = enc->videoPts++;
-        result = avcodec_send_frame(enc->video, picture);
-        if (result < 0) {
-            Fail("the video encoder failed: " + AvError(result));
-            return false;
-        }
-        if (!Drain(enc->format, enc->video, enc->videoStream, enc->packet, true, partialPath,
-                   &message)) {
-            Fail(message);
-            return false;
-        }
-        return true;
+        return SendAndDrain(picture, true);
     }
 
     AVFrame* sound = enc->sound;
@@ -644,16 +676,8 @@ bool VideoWriter::EncodeItem(Item& item)
             sound->pts = enc->audioPts;
             enc->audioPts += room;
             enc->soundFill = 0;
-            int result = avcodec_send_frame(enc->audio, sound);
-            if (result < 0) {
-                Fail("the audio encoder failed: " + AvError(result));
+            if (!SendAndDrain(sound, false))
                 return false;
-            }
-            if (!Drain(enc->format, enc->audio, enc->audioStream, enc->packet, false, partialPath,
-                       &message)) {
-                Fail(message);
-                return false;
-            }
         }
     }
     return true;
@@ -661,7 +685,6 @@ bool VideoWriter::EncodeItem(Item& item)
 
 bool VideoWriter::Flush()
 {
-    std::string message;
     if (enc->audio) {
         // The encoder takes a short last frame, so the sound ends where the
         // given samples end.
@@ -671,25 +694,14 @@ bool VideoWriter::Flush()
             sound->pts = enc->audioPts;
             enc->audioPts += enc->soundFill;
             enc->soundFill = 0;
-            int result = avcodec_send_frame(enc->audio, sound);
-            if (result < 0) {
-                Fail("the audio encoder failed: " + AvError(result));
+            if (!SendAndDrain(sound, false))
                 return false;
-            }
         }
-        avcodec_send_frame(enc->audio, nullptr);
-        if (!Drain(enc->format, enc->audio, enc->audioStream, enc->packet, false, partialPath,
-                   &message)) {
-            Fail(message);
+        if (!SendAndDrain(nullptr, false))
             return false;
-        }
     }
-    avcodec_send_frame(enc->video, nullptr);
-    if (!Drain(enc->format, enc->video, enc->videoStream, enc->packet, true, partialPath,
-               &message)) {
-        Fail(message);
+    if (!SendAndDrain(nullptr, true))
         return false;
-    }
     int result = av_write_trailer(enc->format);
     if (result >= 0 && enc->format->pb->error < 0)
         result = enc->format->pb->error;

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+struct AVFrame;
+
 // Writes an MP4 file: H.264 video (libx264, yuv420p) and AAC audio, through
 // FFmpeg's libraries. No GL needed.
 //
@@ -85,8 +87,17 @@ private:
     };
     struct Encoding;               // FFmpeg state, owned by the worker once it runs
 
+    // The parts of Open, in order; each gives an empty text or why it failed.
+    std::string OpenVideo(int fps);
+    std::string OpenAudio(int audioRate);
+    std::string OpenConversion();
+    std::string OpenFile();
+
     void Run();
     bool EncodeItem(Item& item);
+    // Sends a frame (null: the end of the stream) to the video or audio
+    // encoder and writes every packet it has ready; false after Fail.
+    bool SendAndDrain(AVFrame* frame, bool video);
     bool Flush();
     void Fail(const std::string& message);
     void StopWorker();

@@ -8,6 +8,7 @@
 
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
+#include "core/gl_check.h"
 #include "core/log.h"
 #include "core/show_clock.h"
 #include "core/window.h"
@@ -49,6 +50,7 @@ LoadFailure RyDemo::Load(const char* syncFile)
     }
     if (glow)
         glow->Create();
+    CHECK_GL_STEP("glow set-up");
 
     SyncFileStatus status = ReadSyncFile(syncFile, syncPoints, &syncCount);
     if (status != SyncFileStatus::Ok)
@@ -60,6 +62,7 @@ LoadFailure RyDemo::Load(const char* syncFile)
         LoadFailure failure = scene->Load("");
         if (failure.Failed())
             return failure;
+        CHECK_GL_STEP("scene %02d load", k);
         scenes[k] = scene;
         // One render at time 0 while loading, so every scene's first real
         // frame finds its GL objects made; the image is never shown.
@@ -70,6 +73,7 @@ LoadFailure RyDemo::Load(const char* syncFile)
         if (glow)
             glow->EndCapture();
         glPopAttrib();
+        CHECK_GL_STEP("scene %02d render while loading", k);
     }
     return LoadFailure::None();
 }
@@ -176,6 +180,7 @@ void RyDemo::ReplayFrame(float time)
     scene->Overlay(time);
     glPopAttrib();
     glRenderMode(GL_RENDER);
+    CHECK_GL_STEP("scene %02d overlay, replayed", sceneIndex);
     scene->AnimatedModel().AdvanceClock(time);
 }
 
@@ -194,8 +199,10 @@ void RyDemo::Frame()
     // colour for the frames after its first.
     glEnable(GL_DEPTH_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    CHECK_GL_STEP("frame clear");
     if (!HandleSync())
         return;
+    CHECK_GL_STEP("scene %02d start", sceneIndex);
 
     CScene* scene = scenes[sceneIndex];
     glPushAttrib(GL_ALL_ATTRIB_BITS); // outer: undoes the composite's and overlay's state
@@ -203,14 +210,19 @@ void RyDemo::Frame()
     glPushAttrib(GL_ALL_ATTRIB_BITS); // inner: undoes the scene render's state
     if (glow)
         glow->BeginCapture();
+    CHECK_GL_STEP("glow capture");
     scene->Render(t, glow);
+    CHECK_GL_STEP("scene %02d render", sceneIndex);
     if (glow)
         glow->EndCapture();
     glPopAttrib();
+    CHECK_GL_STEP("glow capture end");
     if (glow)
         glow->Composite();
+    CHECK_GL_STEP("glow composite");
     scene->Overlay(t);
     glPopAttrib();
+    CHECK_GL_STEP("scene %02d overlay", sceneIndex);
 }
 
 signed char RyDemo::ReportSync(const char* name)

@@ -158,9 +158,22 @@ double MeanPixelDifference(const std::vector<unsigned char>& a, const std::vecto
 TEST_F(ExportShow, FirstTwelveSecondsAtThirtyFrames)
 {
     std::string dir = RunDir("twelve");
+    std::string io = MakeTempDir("twelve-io");
     std::string output;
-    ChildResult r = Vorlix(dir, "--export twelve.mp4 --fps 30 --size 640x360 --to 12", &output);
+    ChildResult r =
+        Vorlix(dir, "--export twelve.mp4 --fps 30 --size 640x360 --to 12 >" + ShellQuote(io + "/stdout"), &output);
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output << ReadText(dir + "/demo.log");
+    // Its first line, once the file is begun: the target and how it draws
+    // (on this GL the fastest path of each); then the progress, a line
+    // every 30 frames (the 30th is drawn at 29/30 s), and the closing line.
+    std::string printed = ReadText(io + "/stdout");
+    const std::string first = "twelve.mp4: exporting with glow shader, layers shader, models auto\n";
+    EXPECT_EQ(printed.substr(0, first.size()), first) << printed;
+    EXPECT_EQ(printed.find("exporting", first.size()), std::string::npos) << "said once\n" << printed;
+    EXPECT_NE(printed.find("\nframe 30/360  show 0.97 s  "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\ntwelve.mp4: 360 frames, 12.000 s of show time from 0.000 s\n"), std::string::npos)
+        << printed;
+    Shell("rm -rf " + ShellQuote(io));
     std::string file = dir + "/twelve.mp4";
     auto streams = Probe(file);
     ASSERT_EQ(streams.size(), 2u);
@@ -445,6 +458,44 @@ TEST_F(ExportShow, TheExportEndsWhereTheShowEnds)
     std::vector<Brightness> frames = FrameBrightness(dir + "/end.mp4");
     ASSERT_FALSE(frames.empty());
     EXPECT_GE(frames.back().darkest, 245) << "scene 07 closes on its white flash";
+}
+
+// The drawing paths of a run are said once in the log and in the export's
+// first line; a path asked for that the GL lacks is named with what is
+// drawn instead. Mesa's extension override takes the fragment shaders away.
+TEST_F(ExportShow, TheFirstLineNamesThePathsAndTheirFallbacks)
+{
+    struct Case {
+        const char* environment;
+        const char* options;
+        const char* paths;
+    } cases[] = {
+        {"", "--glow reference --layers reference --models reference",
+         "glow reference, layers reference, models reference"},
+        {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader", "",
+         "glow combiner, layers reference, models auto"},
+        {"MESA_EXTENSION_OVERRIDE=-GL_ARB_fragment_shader", "--glow shader --layers shader",
+         "glow combiner (shader asked; this GL lacks it), layers reference (shader asked; this GL lacks it), "
+         "models auto"},
+    };
+    std::string dir = RunDir("paths");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + " " + c.options);
+        std::string output;
+        ChildResult r = RunCommand(dir,
+                                   std::string("exec env ") + c.environment + " " + ShellQuote(DemoBinary()) +
+                                       " --export p.mp4 --fps 5 --size 320x180 --to 0.4 " + c.options +
+                                       " 2>/dev/null",
+                                   400.0, &output);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), std::string("p.mp4: exporting with ") + c.paths + "\n")
+            << output;
+        std::string log = ReadText(dir + "/demo.log");
+        const std::string line = std::string("Drawing paths: ") + c.paths + "\n";
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+        EXPECT_EQ(log.find("Drawing paths:"), log.rfind("Drawing paths:")) << "said once\n" << log;
+    }
+    Shell("rm -rf " + ShellQuote(dir));
 }
 
 // Small colour copies of every frame, 64 x 36, RGB.

@@ -191,6 +191,9 @@ bool SetUpSceneTests()
     glViewport(0, 0, 1920, 1080);
     glReadBuffer(GL_BACK);
     glDrawBuffer(GL_BACK);
+    // The unit the show's start-up leaves active, which the textures loaded
+    // next record; a test before may have left another.
+    glActiveTextureARB(GL_TEXTURE0);
     return true;
 }
 

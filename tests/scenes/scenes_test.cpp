@@ -9,6 +9,7 @@
 #include "assets/model_paths.h"
 #include "scene_fixture.h"
 #include "scenes/scene_common.h"
+#include "support/gl_error_lines.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,10 +18,16 @@ class Scenes : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        glErrors.Mark();
         ASSERT_TRUE(SetUpSceneTests());
         fakeLevel = 0.0f;
         WriteSyncFile({});
     }
+    // A step of the engine's drawing that leaves a GL error fails the test
+    // that drew it (the steps are checked in a VORLIX_GL_CHECKS build).
+    void TearDown() override { EXPECT_EQ(glErrors.Since(), "") << "a GL step left an error"; }
+
+    GlErrorLines glErrors;
 };
 
 // Colour of the last polygon drawn (the flash, when a scene draws one) and

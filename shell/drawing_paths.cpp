@@ -1,0 +1,30 @@
+#include "shell/drawing_paths.h"
+
+#include "assets/model_draw_path.h"
+#include "postfx/glow_pass.h"
+#include "scenes/scene_common.h"
+
+namespace {
+
+// "shader", or "reference (shader asked; this GL lacks it)" where the
+// request could not be met. Auto asks for nothing in particular.
+std::string PathText(const char* drawn, const char* asked, bool askedAuto)
+{
+    std::string text = drawn;
+    if (!askedAuto && text != asked)
+        text += std::string(" (") + asked + " asked; this GL lacks it)";
+    return text;
+}
+
+} // namespace
+
+std::string DrawingPathsText(const RyGlowPass& glow)
+{
+    GlowPath glowAsked = glow.RequestedPath();
+    LayerPath layersAsked = RequestedLayerPath();
+    return "glow " +
+           PathText(GlowPathName(glow.ActivePath()), GlowPathName(glowAsked), glowAsked == GlowPath::Auto) +
+           ", layers " +
+           PathText(LayerPathName(ActiveLayerPath()), LayerPathName(layersAsked), layersAsked == LayerPath::Auto) +
+           ", models " + ModelPathName(CurrentModelPath());
+}
