@@ -182,6 +182,10 @@ TEST_F(FullShow, LogHoldsTheLoadLinesInOrderAndNoErrors)
         EXPECT_EQ(lines[i], expected) << "line " << i + 1 << "\n" << Context();
         ++i;
     }
+    // Once loaded, the run names the drawing paths it chose, then plays.
+    ASSERT_LT(i, lines.size()) << Context();
+    EXPECT_TRUE(StartsWith(lines[i], "Drawing paths: glow ")) << "line " << i + 1 << "\n" << Context();
+    ++i;
     ASSERT_LT(i, lines.size()) << Context();
     EXPECT_EQ(lines[i], "FMOD: Unpausing...") << "line " << i + 1 << "\n" << Context();
 
