@@ -32,7 +32,7 @@ public:
     uint64_t HeardAt(double seconds) const;
 
     // Asks kept for the device's phase: about a second of 11.6 ms periods.
-    static const int kWindow = 64;
+    static constexpr int kWindow = 64;
 
 private:
     int rate;
