@@ -7,6 +7,7 @@
 # (float32 stereo, 44100 Hz), demo.log, out.txt and err.txt, and prints
 # what it saw, one fact a line.
 set -u
+. "$(dirname "$0")/../support/waits.sh"
 bin="$1"; seconds="$2"; shift 2
 export SDL_AUDIODRIVER=pulseaudio
 rate=44100; frame=8
@@ -24,16 +25,11 @@ done
 "$bin" "$@" > out.txt 2> err.txt &
 show=$!
 
-# Waits up to $2 s for the command $1 to succeed; says which wait ran out.
+# Waits up to $2 s for the command $1 to succeed, giving up as soon as the
+# show has ended; says which wait ran out.
 await() {
-    local what="$1" limit="$2" end=$((SECONDS + $2))
-    while [ $SECONDS -lt $end ]; do
-        eval "$what" && return 0
-        kill -0 "$show" 2> /dev/null || { echo "ended while waiting for: $what"; return 1; }
-        sleep 0.2
-    done
-    echo "timeout ${limit}s waiting for: $what"
-    return 1
+    wait_until "$2" "$1" eval "$1 || ended $show" || return 1
+    ! ended "$show" || { echo "ended while waiting for: $1"; return 1; }
 }
 
 if await 'grep -q "FMOD: Unpausing" demo.log 2> /dev/null' 900; then
@@ -42,11 +38,4 @@ if await 'grep -q "FMOD: Unpausing" demo.log 2> /dev/null' 900; then
     want=$((at + (seconds + 2) * rate * frame))
     await '[ "$(stat -c %s rec.raw)" -ge '$want' ]' $((seconds * 4 + 120)) && echo "recorded"
 fi
-xdotool key Escape 2> /dev/null
-for _ in $(seq 1 300); do kill -0 "$show" 2> /dev/null || break; sleep 0.2; done
-if kill -0 "$show" 2> /dev/null; then
-    echo "timeout 60s waiting for the show to end after Escape"
-    kill "$show"
-fi
-wait "$show"
-echo "exit $?"
+end_with_escape "$show"

@@ -7,6 +7,7 @@
 # (float32 stereo, 44100 Hz) and prints what it saw, one fact a line:
 # "paused TITLE", "moved TITLE", "exit CODE", or which wait ran out.
 set -u
+. "$(dirname "$0")/../support/waits.sh"
 bin="$1"
 export SDL_AUDIODRIVER=pulseaudio
 rate=44100; frame=8
@@ -20,16 +21,11 @@ pids+=($!)
 show=$!
 wid=""
 
-# Waits up to $2 s for the command $1 to succeed; says which wait ran out.
+# Waits up to $2 s for the command $1 to succeed, giving up as soon as the
+# show has ended; says which wait ran out.
 await() {
-    local what="$1" limit="$2" end=$((SECONDS + $2))
-    while [ $SECONDS -lt $end ]; do
-        eval "$what" && return 0
-        kill -0 "$show" 2> /dev/null || { echo "ended while waiting for: $what"; return 1; }
-        sleep 0.1
-    done
-    echo "timeout ${limit}s waiting for: $what"
-    return 1
+    wait_until "$2" "$1" eval "$1 || ended $show" || return 1
+    ! ended "$show" || { echo "ended while waiting for: $1"; return 1; }
 }
 title() { xdotool getwindowname "$wid" 2> /dev/null; }
 # The show time the title gives.
@@ -62,11 +58,4 @@ run() {
     recorded 2
 }
 run
-xdotool key Escape 2> /dev/null
-for _ in $(seq 1 300); do kill -0 "$show" 2> /dev/null || break; sleep 0.2; done
-if kill -0 "$show" 2> /dev/null; then
-    echo "timeout 60s waiting for the show to end after Escape"
-    kill "$show"
-fi
-wait "$show"
-echo "exit $?"
+end_with_escape "$show"
