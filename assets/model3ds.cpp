@@ -21,6 +21,7 @@
 #include "assets/model_mesh.h"
 #include "assets/model_paths.h"
 #include "assets/texture.h"
+#include "core/gl_check.h"
 #include "core/log.h"
 #include "platform/platform.h"
 
@@ -81,7 +82,14 @@ void BindMaterialMaps(RyDevILTexture* textures, unsigned slot)
     if (textures[slot + 1].sphereMap) {
         glActiveTextureARB(GL_TEXTURE1);
         glEnable(GL_TEXTURE_2D);
+        // A reflection map's recorded unit names no unit: GL rejects its
+        // activation, so the map binds on unit 1, made active just above.
+        // That one rejection is meant; a checked build reads it here (and,
+        // first, whatever came before it), so the drawing step's check
+        // sees only errors nobody meant.
+        CHECK_GL_STEP("model drawing, before a reflection map");
         textures[slot + 1].Bind();
+        DROP_EXPECTED_GL_ERROR(GL_INVALID_ENUM, "a reflection map's bind");
     }
     if (textures[slot + 2].blend) {
         glActiveTextureARB(GL_TEXTURE2);

@@ -40,21 +40,51 @@ const char* GlErrorName(unsigned code)
     return text;
 }
 
-bool ReportGlErrors(const char* step)
+namespace {
+
+// Reads GL's flags and names them, joined, leaving out one `dropped` error
+// (none when it is GL_NO_ERROR); whether that one was read.
+bool ReadGlErrors(GLenum dropped, std::string* names)
 {
-    std::string names;
+    bool seen = false;
     for (int i = 0; i < kMostErrorsRead; ++i) {
         GLenum code = glGetError();
         if (code == GL_NO_ERROR)
             break;
-        if (!names.empty())
-            names += ", ";
-        names += GlErrorName(code);
+        if (code == dropped && !seen) {
+            seen = true;
+            continue;
+        }
+        if (!names->empty())
+            *names += ", ";
+        *names += GlErrorName(code);
     }
+    return seen;
+}
+
+bool SayGlErrors(const char* step, const std::string& names)
+{
     if (names.empty())
         return false;
     LogAndSay("GL error in %s: %s\n", step, names.c_str());
     return true;
+}
+
+} // namespace
+
+bool ReportGlErrors(const char* step)
+{
+    std::string names;
+    ReadGlErrors(GL_NO_ERROR, &names);
+    return SayGlErrors(step, names);
+}
+
+bool DropExpectedGlError(unsigned expected, const char* step)
+{
+    std::string names;
+    bool seen = ReadGlErrors(expected, &names);
+    SayGlErrors(step, names);
+    return seen;
 }
 
 void CheckGlStep(const char* format, ...)

@@ -10,7 +10,9 @@ root="$PWD"
 bash scripts/build.sh build-test -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=ON
 ctest --test-dir build-test --output-on-failure --no-tests=error -j2
 
-bash scripts/build.sh build-test-asan -DVORLIX_SANITIZE=ON -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF
+# This build also reads GL's errors after each step of the engine's drawing:
+# the scene tests fail on any it reports.
+bash scripts/build.sh build-test-asan -DVORLIX_SANITIZE=ON -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF -DVORLIX_GL_CHECKS=ON
 # The GL driver, X and D-Bus keep allocations until exit; their reports are
 # suppressed by library name, ours stay on. The leak checker's tracking of
 # dynamic thread-local storage reads a header this C library does not put

@@ -17,7 +17,9 @@
 #include "assets/model3ds.h"
 #include "assets/model_draw_path.h"
 #include "assets/texture.h"
+#include "core/gl_check.h"
 #include "model_fixture.h"
+#include "support/gl_error_lines.h"
 #include "support/test_support.h"
 
 namespace {
@@ -244,6 +246,48 @@ TEST_F(ModelDrawTest, AlternatingMaterialsLeaveTheLastColoursAndEveryUnit)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "no opacity map";
     glActiveTextureARB(GL_TEXTURE0);
     EXPECT_NE(0u, model.Texture(0).textureName);
+}
+
+TEST_F(ModelDrawTest, ACheckedBuildPassesTheReflectionsRejectedUnitAndNoOtherError)
+{
+    if (!kGlStepsChecked)
+        GTEST_SKIP() << "this build does not check the GL steps (configure with -DVORLIX_GL_CHECKS=ON)";
+    ASSERT_TRUE(WriteTwoToneImage(dir + "/b.jpg", 16, kGrey, kGrey));
+    Lib3dsFile* file = FixtureScene();
+    AddFixtureMaterial(file, "B", nullptr, "B.JPG", nullptr);
+    AddFixtureMesh(file, FixtureSquare("Shiny", 1.0f, "B"));
+    AddFixtureObjectNode(file, "Shiny", 3);
+    RyModel3DS model;
+    LoadFixture(file, model);
+    ASSERT_EQ(0x100u, model.MapFlags());
+
+    struct Case {
+        bool planted; // an unknown capability enabled just before the draw
+        const char* lines;
+    } cases[] = {
+        {false, ""},
+        // Of the same kind as the rejection, yet not taken for it.
+        {true, "GL error in model drawing, before a reflection map: GL_INVALID_ENUM\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        GlErrorLines lines;
+        lines.Mark();
+        testing::internal::CaptureStderr();
+        if (c.planted)
+            glEnable(GLenum(0x7FFF));
+        model.Render(0.0f);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.lines, lines.Since()) << "planted " << c.planted;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << "the rejection was read where it was made";
+        GLint bound = 0;
+        glActiveTextureARB(GL_TEXTURE1);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<GLint>(model.Texture(1).textureName), bound) << "the reflection still lands on unit 1";
+        glActiveTextureARB(GL_TEXTURE0);
+    }
 }
 
 TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)

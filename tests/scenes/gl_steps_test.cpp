@@ -82,6 +82,30 @@ TEST_F(GlSteps, AReportNamesTheStepAndTheErrorInOneLine)
     EXPECT_EQ(said, "vorlix: " + line);
 }
 
+TEST_F(GlSteps, AnExpectedRejectionIsDroppedAndAnyOtherErrorReported)
+{
+    struct Case {
+        const char* made;
+        void (*make)();
+        bool dropped;
+        const char* line;
+    } cases[] = {
+        {"nothing", [] {}, false, ""},
+        {"the rejection", [] { glActiveTextureARB(GL_TEXTURE0 + GL_TEXTURE0); }, true, ""},
+        {"another error", [] { glEndList(); }, false, "GL error in the bind: GL_INVALID_OPERATION\n"},
+    };
+    for (const Case& c : cases) {
+        GlErrorLines lines;
+        lines.Mark();
+        testing::internal::CaptureStderr();
+        c.make();
+        EXPECT_EQ(c.dropped, DropExpectedGlError(GL_INVALID_ENUM, "the bind")) << c.made;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines.Since(), c.line) << c.made;
+        EXPECT_EQ(GLenum(GL_NO_ERROR), glGetError()) << c.made << ": the flags were read";
+    }
+}
+
 TEST_F(GlSteps, AnErrorPlantedInAStepIsReportedWithItsName)
 {
     if (!kGlStepsChecked)

@@ -161,6 +161,12 @@ TestShow::TestShow()
 
 void TestShow::Load()
 {
+    // The unit the show's start-up leaves active, which the textures record
+    // as they load. A show played before in this context leaves unit 31
+    // active (a scene's start disables every unit, outside any attribute
+    // push), and textures recorded there would bind where no texture
+    // coordinates reach.
+    glActiveTextureARB(GL_TEXTURE0);
     LoadFailure failure = demo->Load("./data/syncpoints.rys");
     if (failure.Failed())
         ADD_FAILURE() << "the show's data did not load: " << failure.format << " " << failure.argument;

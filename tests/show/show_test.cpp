@@ -192,6 +192,7 @@ TEST_F(FullShow, LogHoldsTheLoadLinesInOrderAndNoErrors)
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
         EXPECT_EQ(line.find("GetLastError"), std::string::npos) << line;
+        EXPECT_EQ(line.find("GL error in "), std::string::npos) << line;
     }
 }
 
