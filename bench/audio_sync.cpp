@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/fsound.h"
+#include "bench_support.h"
 #include "ogg_fixture.h"
 
 namespace {
@@ -58,14 +59,9 @@ int main()
         fprintf(stderr, "no audio output\n");
         return 1;
     }
-    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), FSOUND_NONBLOCKING | FSOUND_MPEGACCURATE | FSOUND_LOOP_OFF, 0, 0);
-    while (FSOUND_Stream_GetOpenState(stream) == FSOUND_OPENSTATE_OPENING)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (FSOUND_Stream_GetOpenState(stream) != FSOUND_OPENSTATE_READY) {
-        fprintf(stderr, "stream did not open\n");
+    FSOUND_STREAM* stream = OpenBenchStream(path.c_str());
+    if (!stream)
         return 1;
-    }
-    FSOUND_Stream_SetTime(stream, 0);
     // Spread over the stream, off the period grid.
     std::vector<unsigned> offsets;
     for (int i = 0; i < kPoints; ++i) {

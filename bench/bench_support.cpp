@@ -8,6 +8,12 @@
 
 #include <time.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "audio/fsound.h"
+
 double BenchNow()
 {
     timespec t;
@@ -34,6 +40,19 @@ void StartBenchImages()
     iluInit();
     ilutInit();
     ilutRenderer(ILUT_OPENGL);
+}
+
+FSOUND_STREAM* OpenBenchStream(const char* path)
+{
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path, FSOUND_NONBLOCKING | FSOUND_MPEGACCURATE | FSOUND_LOOP_OFF, 0, 0);
+    while (FSOUND_Stream_GetOpenState(stream) == FSOUND_OPENSTATE_OPENING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (FSOUND_Stream_GetOpenState(stream) != FSOUND_OPENSTATE_READY) {
+        fprintf(stderr, "stream did not open\n");
+        return nullptr;
+    }
+    FSOUND_Stream_SetTime(stream, 0);
+    return stream;
 }
 
 float BenchLevel()

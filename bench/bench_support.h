@@ -1,10 +1,11 @@
 #pragma once
 
-// What the benchmarks share: a clock, a window, the image libraries and a
-// steady music level.
+// What the benchmarks share: a clock, a window, the image libraries, an
+// opened music stream and a steady music level.
 
 #include "postfx/glow_pass.h"
 
+struct FSOUND_STREAM;
 struct GLFWwindow;
 
 // Seconds on a monotonic clock.
@@ -16,6 +17,10 @@ GLFWwindow* OpenBenchWindow(const char* title);
 
 // DevIL, ILU and ILUT ready to make GL textures.
 void StartBenchImages();
+
+// The stream of the music file at path, opened without blocking, waited for
+// and set to its start; null, having said so, when it does not open.
+FSOUND_STREAM* OpenBenchStream(const char* path);
 
 // A steady, moderately loud level for the layered scenes: the layers
 // spread a little, the same in every frame and run.

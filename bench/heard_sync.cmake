@@ -4,4 +4,4 @@ add_executable(heard_sync_bench
   ${CMAKE_CURRENT_LIST_DIR}/heard_sync.cpp
   ${PROJECT_SOURCE_DIR}/tests/audio/ogg_fixture.cpp)
 target_include_directories(heard_sync_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/audio)
-target_link_libraries(heard_sync_bench PRIVATE vorlix_engine vorlix_datalib)
+target_link_libraries(heard_sync_bench PRIVATE vorlix_bench_support vorlix_datalib)

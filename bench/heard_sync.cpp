@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "audio/fsound.h"
+#include "bench_support.h"
 #include "ogg_fixture.h"
 
 namespace {
@@ -183,15 +184,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "the output is %s, not pulseaudio\n", driver.c_str());
         return 1;
     }
-    FSOUND_STREAM* stream =
-        FSOUND_Stream_Open(path, FSOUND_NONBLOCKING | FSOUND_MPEGACCURATE | FSOUND_LOOP_OFF, 0, 0);
-    while (FSOUND_Stream_GetOpenState(stream) == FSOUND_OPENSTATE_OPENING)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (FSOUND_Stream_GetOpenState(stream) != FSOUND_OPENSTATE_READY) {
-        fprintf(stderr, "stream did not open\n");
+    FSOUND_STREAM* stream = OpenBenchStream(path);
+    if (!stream)
         return 1;
-    }
-    FSOUND_Stream_SetTime(stream, 0);
     for (int i = 0; i < kClicks; ++i)
         FSOUND_Stream_AddSyncPoint(stream, unsigned(std::lround(ClickTime(i) * kRate)), "click");
     FSOUND_Stream_SetSyncCallback(stream, OnSync, nullptr);
