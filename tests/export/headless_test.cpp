@@ -78,8 +78,9 @@ TEST_F(PlayScript, MakesAPlayableVideoWhereItWasStarted)
     const std::string video = here + "/vorlix-show.mp4";
     EXPECT_NE(err.find("play: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)"), std::string::npos)
         << err;
-    // The export's own lines, then where the video is and how to play it.
-    EXPECT_EQ(out.find(video + ": exporting with "), 0u) << out;
+    // The data tool's line, the export's own lines, then where the video is
+    // and how to play it.
+    EXPECT_NE(("\n" + out).find("\n" + video + ": exporting with "), std::string::npos) << out;
     EXPECT_NE(out.find("\nframe 30/60  show "), std::string::npos) << out;
     const std::string last = "play: the show is in " + video +
                              "; play it with any video player, for example: ffplay '" + video + "'\n";
