@@ -1,18 +1,19 @@
 #include "bench_support.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <IL/ilut.h>
 
+#include <cstdio>
+#include <string>
 #include <time.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "audio/fsound.h"
+#include "core/window.h"
 
 double BenchNow()
 {
@@ -21,17 +22,24 @@ double BenchNow()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-GLFWwindow* OpenBenchWindow(const char* title)
+bool OpenBenchContext()
 {
-    if (!glfwInit())
-        return nullptr;
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    GLFWwindow* window = glfwCreateWindow(1920, 1080, title, nullptr, nullptr);
-    if (!window)
-        return nullptr;
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    return glewInit() == GLEW_OK ? window : nullptr;
+    WindowRequest request;
+    request.fullscreen = false;
+    request.visible = false;
+    request.depthBits = 24;
+    std::string why;
+    if (!WindowOpenOffscreen(request, &why)) {
+        fprintf(stderr, "bench: no offscreen GL context: %s\n", why.c_str());
+        return false;
+    }
+    return WindowStartGlew() == GLEW_OK;
+}
+
+void BenchFrameDone()
+{
+    // What a swap does for the GL: the frame's commands are sent on.
+    glFlush();
 }
 
 void StartBenchImages()

@@ -1,19 +1,22 @@
 #pragma once
 
-// What the benchmarks share: a clock, a window, the image libraries, an
+// What the benchmarks share: a clock, a GL context, the image libraries, an
 // opened music stream and a steady music level.
 
 #include "postfx/glow_pass.h"
 
 struct FSOUND_STREAM;
-struct GLFWwindow;
 
 // Seconds on a monotonic clock.
 double BenchNow();
 
-// A visible 1920 x 1080 window with a 24-bit depth buffer, its GL context
-// current, swaps unsynchronised and GLEW ready; null when any step fails.
-GLFWwindow* OpenBenchWindow(const char* title);
+// A 1920 x 1080 offscreen GL context with a 24-bit depth buffer, current,
+// GLEW ready; false (said on stderr) when any step fails. No display is
+// needed. WindowTerminate closes it.
+bool OpenBenchContext();
+
+// The end of one frame, in place of a swap.
+void BenchFrameDone();
 
 // DevIL, ILU and ILUT ready to make GL textures.
 void StartBenchImages();

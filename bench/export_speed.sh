@@ -12,10 +12,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$root/$build/vorlix-data" make "$work/data" > /dev/null
 cd "$work"
-xvfb-run -a -s "-screen 0 1920x1080x24" "$root/$build/bench/model_render_bench" "$frames" glow | tee glow.txt
+"$root/$build/bench/model_render_bench" "$frames" glow | tee glow.txt
 seconds=$(awk -v f="$frames" 'BEGIN { printf "%.4f", f / 60 }')
 # The export's own progress lines give its rate once loading is done.
-xvfb-run -a -s "-screen 0 1920x1080x24" "$root/$build/vorlix" --export "$work/speed.mp4" \
+"$root/$build/vorlix" --export "$work/speed.mp4" \
   --to "$seconds" > export.txt 2> /dev/null
 tail -n 1 export.txt
 glow=$(awk '/bare glow pass/ { print $4 }' glow.txt)

@@ -2,9 +2,8 @@
 // drawn through RyModel3DS::Render inside the glow capture, through each
 // model path (--models), the CPU time of DrawNode per frame on each, and the
 // bare glow pass (clear, capture, composite) for
-// comparison. Usage: model_render_bench [frames]   (under xvfb-run)
+// comparison. Usage: model_render_bench [frames]
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
 #define ILUT_USE_OPENGL
@@ -20,6 +19,7 @@
 #include <time.h>
 
 #include "bench_support.h"
+#include "core/window.h"
 #include "assets/model3ds.h"
 #include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
@@ -86,7 +86,7 @@ int FaceCount(Lib3dsFile* file)
 
 // One shown frame: the model (none for the bare pass) inside the glow
 // capture, then the composite.
-void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float time)
+void ShowFrame(RyGlowPass& glow, RyModel3DS* model, float time)
 {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -95,7 +95,7 @@ void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float ti
         if (model)
             model->Render(time);
     });
-    glfwSwapBuffers(window);
+    BenchFrameDone();
 }
 
 } // namespace
@@ -103,8 +103,7 @@ void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float ti
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? atoi(argv[1]) : 300;
-    GLFWwindow* window = OpenBenchWindow("model_render_bench");
-    if (!window)
+    if (!OpenBenchContext())
         return 1;
     StartBenchImages();
 
@@ -116,7 +115,7 @@ int main(int argc, char** argv)
     glow.SetPath(GlowPath::Reference);
     double start = Now(CLOCK_MONOTONIC);
     for (int i = 0; i < frames; ++i)
-        ShowFrame(window, glow, nullptr, 0.0f);
+        ShowFrame(glow, nullptr, 0.0f);
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
     printf("bare glow pass: %.2f fps (%d frames, reference composite)\n", bareFps, frames);
@@ -142,7 +141,7 @@ int main(int argc, char** argv)
         double drawNodeCpu[2] = {0.0, 0.0};
         start = Now(CLOCK_MONOTONIC);
         for (int i = 0; i < frames; ++i) {
-            ShowFrame(window, glow, &model, float(i) / 30.0f);
+            ShowFrame(glow, &model, float(i) / 30.0f);
 
             // DrawNode alone, on this thread's CPU clock, with the state
             // Render sets around it; drawn outside the shown frame.
@@ -170,13 +169,13 @@ int main(int argc, char** argv)
             SetModelPath(path);
             start = Now(CLOCK_MONOTONIC);
             for (int i = 0; i < frames; ++i)
-                ShowFrame(window, glow, &model, float(i) / 30.0f);
+                ShowFrame(glow, &model, float(i) / 30.0f);
             glFinish();
             printf("%6d faces: %.2f fps (Render inside the glow capture, --models %s)\n", faces,
                    frames / (Now(CLOCK_MONOTONIC) - start), ModelPathName(path));
         }
         SetModelPath(ModelPath::Auto);
     }
-    glfwTerminate();
+    WindowTerminate();
     return 0;
 }

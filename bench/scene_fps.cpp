@@ -12,7 +12,7 @@
 // the sync points inside the span are reported at their frames.
 //
 // Usage: scene_fps SHOW_FOLDER [frames] [rounds] [path set ...]
-//   (under xvfb-run; SHOW_FOLDER holds ./data as vorlix-data makes it)
+//   (SHOW_FOLDER holds ./data as vorlix-data makes it)
 // Path sets: reference, glow, layers, models, fast (default: all of them).
 #include <GL/glew.h>
 
@@ -192,14 +192,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    WindowInit();
     WindowRequest request;
     request.fullscreen = false;
     request.visible = false;
     request.width = kWidth;
     request.height = kHeight;
-    if (!WindowOpen(request)) {
-        fprintf(stderr, "scene_fps: no OpenGL context (run under xvfb-run)\n");
+    std::string why;
+    if (!WindowOpenOffscreen(request, &why)) {
+        fprintf(stderr, "scene_fps: no offscreen OpenGL context: %s\n", why.c_str());
         return 1;
     }
     glDisable(GL_LIGHTING);

@@ -1,8 +1,11 @@
 #include "core/window.h"
 
+#include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
 #include <deque>
+
+#include "core/offscreen_context.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -17,6 +20,11 @@ namespace {
 
 GLFWwindow* window = nullptr;
 bool initialised = false;
+// The offscreen context's framebuffer size while it is open (it takes the
+// window's place: at most one of the two is open).
+bool offscreenOpen = false;
+int offscreenWidth = 0;
+int offscreenHeight = 0;
 // The timer keeps working after termination, so that a clock read in the
 // frame that ended the show stays meaningful.
 double timeBase = 0.0;
@@ -100,7 +108,7 @@ bool WindowInit()
 
 bool WindowOpen(const WindowRequest& request)
 {
-    if (!initialised || window)
+    if (!initialised || window || offscreenOpen)
         return false;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_RED_BITS, GLFW_DONT_CARE);
@@ -108,7 +116,7 @@ bool WindowOpen(const WindowRequest& request)
     glfwWindowHint(GLFW_BLUE_BITS, GLFW_DONT_CARE);
     glfwWindowHint(GLFW_ALPHA_BITS, request.alphaBits);
     glfwWindowHint(GLFW_DEPTH_BITS, request.depthBits);
-    glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, request.stencilBits);
     glfwWindowHint(GLFW_VISIBLE, request.visible ? GLFW_TRUE : GLFW_FALSE);
     GLFWmonitor* monitor = request.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
     window = glfwCreateWindow(request.width, request.height, "", monitor, nullptr);
@@ -126,6 +134,39 @@ bool WindowOpen(const WindowRequest& request)
     if (request.fullscreen)
         glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     return true;
+}
+
+bool WindowOpenOffscreen(const WindowRequest& request, std::string* why)
+{
+    if (window || offscreenOpen) {
+        *why = "a GL context is already open";
+        return false;
+    }
+    OffscreenBits bits{request.width, request.height, request.alphaBits, request.depthBits, request.stencilBits};
+    if (!OffscreenContextOpen(bits, why))
+        return false;
+#if defined(__SANITIZE_ADDRESS__)
+    KeepGlDriverLoaded();
+#endif
+    offscreenOpen = true;
+    offscreenWidth = request.width;
+    offscreenHeight = request.height;
+    escapeLatched = false;
+    presses.clear();
+    return true;
+}
+
+bool WindowIsOffscreen()
+{
+    return offscreenOpen;
+}
+
+unsigned WindowStartGlew()
+{
+    GLenum result = glewInit();
+    if (result == GLEW_ERROR_NO_GLX_DISPLAY && offscreenOpen)
+        return GLEW_OK;
+    return result;
 }
 
 void WindowIconify()
@@ -185,7 +226,7 @@ bool WindowEscapePressed()
 
 bool WindowIsOpen()
 {
-    return window && !glfwWindowShouldClose(window);
+    return offscreenOpen || (window && !glfwWindowShouldClose(window));
 }
 
 void WindowTerminate()
@@ -195,6 +236,11 @@ void WindowTerminate()
     if (window) {
         glfwDestroyWindow(window);
         window = nullptr;
+    }
+    if (offscreenOpen) {
+        OffscreenContextClose();
+        offscreenOpen = false;
+        offscreenWidth = offscreenHeight = 0;
     }
     if (initialised) {
         glfwTerminate();
@@ -220,6 +266,10 @@ void WindowFramebufferSize(int* width, int* height)
     *height = 0;
     if (window)
         glfwGetFramebufferSize(window, width, height);
+    if (offscreenOpen) {
+        *width = offscreenWidth;
+        *height = offscreenHeight;
+    }
 }
 
 int WindowTakeKeyPress()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // A thin window layer over GLFW 3 with the behaviour the show was designed
 // around: one window, key polling, a settable timer, and an explicit
 // termination after which every call is a harmless no-op.
@@ -19,6 +21,7 @@ struct WindowRequest {
     int height = 1080;
     int alphaBits = 32; // soft requests: the driver's nearest is taken
     int depthBits = 32;
+    int stencilBits = 0;
     bool fullscreen = true;
     bool visible = true;
 };
@@ -28,6 +31,22 @@ bool WindowInit();
 
 // Opens the window with a current GL context; false when none could be made.
 bool WindowOpen(const WindowRequest& request);
+
+// Opens a current GL context with no window and no window system (no X
+// server, no compositor), in place of the window: its default framebuffer
+// is request's size with request's buffer bits, and there are no keys, no
+// title and nothing to present. Needs no WindowInit. False, with the reason
+// in why, when this machine's GL cannot make one.
+bool WindowOpenOffscreen(const WindowRequest& request, std::string* why);
+
+// True while the context open is the offscreen one.
+bool WindowIsOffscreen();
+
+// glewInit on the current context, its result as GLEW gives it, except
+// that under the offscreen context GLEW_ERROR_NO_GLX_DISPLAY reads as
+// GLEW_OK: GLEW has loaded the GL entry points and extension flags by then,
+// and only GLX's own part, which that context never uses, is missing.
+unsigned WindowStartGlew();
 
 void WindowIconify();
 void WindowRestore();
@@ -55,15 +74,17 @@ int WindowTakeKeyPress();
 // draw, such as a paused one).
 void WindowPollEvents();
 
-// True while the window exists and has not been asked to close.
+// True while the window (or the offscreen context) exists and has not been
+// asked to close.
 bool WindowIsOpen();
 
-// Closes the window and the GL context. Safe to call more than once.
+// Closes the window or the offscreen context. Safe to call more than once.
 void WindowTerminate();
 
 // Seconds since the last WindowSetTime.
 double WindowGetTime();
 void WindowSetTime(double seconds);
 
-// Pixel size of the window's framebuffer (0, 0 when none is open).
+// Pixel size of the window's (or the offscreen context's) framebuffer (0, 0
+// when none is open).
 void WindowFramebufferSize(int* width, int* height);

@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   ca-certificates cmake g++ make pkg-config \
-  libglfw3-dev libglew-dev libglu1-mesa-dev libgl-dev libx11-dev libxfixes-dev \
+  libglfw3-dev libglew-dev libglu1-mesa-dev libgl-dev libegl-dev libegl-mesa0 libx11-dev libxfixes-dev \
   libdevil-dev lib3ds-dev libvorbis-dev libsdl2-dev \
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
   libgtest-dev libbenchmark-dev \

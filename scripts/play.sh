@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
 # Builds vorlix, makes the show data into ./data and plays the show from
 # this folder (the log goes to ./demo.log, F1 captures to ./capture/).
+# Without a display it makes a video of the show instead, into
+# vorlix-show.mp4 in the folder it was started from; the arguments then go
+# to the export (--from, --to, --size and --fps override its defaults).
 set -euo pipefail
+started_in="$PWD"
 cd "$(dirname "$0")/.."
+headless=0
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
+  for arg in "$@"; do
+    case "$arg" in
+      --window|--watch|--loop)
+        echo "play: $arg needs a display to play on; without one play makes a video, and $arg does not apply to it." >&2
+        exit 2 ;;
+    esac
+  done
+fi
 bash scripts/build.sh build -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF
 if [ -x build/vorlix-data ]; then
   build/vorlix-data make data
 else
   echo "play: the data tool is not built yet; vorlix will stop and say which data file is missing (see demo.log)." >&2
 fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "play: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)," >&2
-  echo "play: so the show runs under Xvfb, a virtual screen: nothing is visible and no sound device is used." >&2
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" build/vorlix "$@"
+if [ "$headless" = 1 ]; then
+  video="$started_in/vorlix-show.mp4"
+  echo "play: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the show is made into a video instead." >&2
+  build/vorlix --export "$video" --size 1280x720 --fps 30 "$@"
+  echo "play: the show is in $video; play it with any video player, for example: ffplay '$video'"
+  exit 0
 fi
 exec build/vorlix "$@"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -71,9 +72,9 @@ private:
 
 // The export's first line, once its file is begun: what it writes and how
 // it draws. Further facts about the run belong on this line too.
-void SayBegun(const std::string& target, const std::string& paths)
+void SayBegun(const std::string& target, const std::string& paths, const std::string& context)
 {
-    printf("%s: exporting with %s\n", target.c_str(), paths.c_str());
+    printf("%s: exporting with %s, %s\n", target.c_str(), paths.c_str(), context.c_str());
     if (fflush(stdout) != 0 && errno == EPIPE)
         RequestStop(SIGPIPE);
 }
@@ -146,6 +147,33 @@ private:
     int64_t next = 0;
 };
 
+// Test-only: with VORLIX_TEST_RAW_FRAMES naming a file, every frame as
+// read back, before encoding, is appended to it, so that tests can compare
+// the pictures of two GL contexts exactly.
+class RawFrames {
+public:
+    RawFrames()
+    {
+        const char* path = getenv("VORLIX_TEST_RAW_FRAMES");
+        file = path ? fopen(path, "wb") : nullptr;
+    }
+    ~RawFrames()
+    {
+        if (file)
+            fclose(file);
+    }
+    RawFrames(const RawFrames&) = delete;
+    RawFrames& operator=(const RawFrames&) = delete;
+    void Add(const std::vector<unsigned char>& pixels)
+    {
+        if (file)
+            fwrite(pixels.data(), 1, pixels.size(), file);
+    }
+
+private:
+    FILE* file;
+};
+
 } // namespace
 
 int RunExport(const Options& options, double musicSeconds)
@@ -154,17 +182,24 @@ int RunExport(const Options& options, double musicSeconds)
     SetFatalEcho(1);
     CatchStopSignals();
     StopAtOnceUntilBegun(options.exportPath.c_str());
-    WindowInit();
     PlatformDeleteFile(kLogFileName);
 
-    // A hidden window only gives the GL context; nothing is shown.
+    // Nothing is shown: the offscreen context needs no display at all; a
+    // hidden window is the way where this machine's EGL cannot make one.
     WindowRequest request;
     request.fullscreen = false;
     request.visible = false;
     request.width = options.width;
     request.height = options.height;
-    if (!WindowOpen(request))
-        return Fail("no OpenGL context could be made (is there a display? try xvfb-run)");
+    std::string offscreenWhy;
+    std::string context = "on an offscreen GL context";
+    if (!WindowOpenOffscreen(request, &offscreenWhy)) {
+        context = "on a hidden window (no offscreen GL context: " + offscreenWhy + ")";
+        WindowInit();
+        if (!WindowOpen(request))
+            return Fail("no OpenGL context could be made (offscreen: " + offscreenWhy +
+                        "; a window needs a display: try xvfb-run)");
+    }
     glDisable(GL_LIGHTING);
 
     // The music is decoded in step with the frames instead of played.
@@ -195,7 +230,8 @@ int RunExport(const Options& options, double musicSeconds)
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,
                      &error))
         return Fail(error);
-    SayBegun(options.exportPath, DrawingPathsText(glowPass));
+    SayBegun(options.exportPath, DrawingPathsText(glowPass), context);
+    RawFrames raw;
 
     // glReadPixels pads each row to the pack alignment of 4, set before
     // each readback (image loading leaves it at 1).
@@ -217,6 +253,7 @@ int RunExport(const Options& options, double musicSeconds)
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, options.width, options.height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
         CHECK_GL_STEP("readback");
+        raw.Add(pixels);
         if (!writer.AddFrame(pixels.data(), stride, true) ||
             !writer.AddAudio(audio.data(), int(audio.size() / 2))) {
             writerFailed = true;

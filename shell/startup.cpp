@@ -9,12 +9,13 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "core/window.h"
 #include "platform/platform.h"
 
 
 bool StartGl(ExtensionReport report, LoadFailure* failure)
 {
-    GLenum result = glewInit();
+    GLenum result = WindowStartGlew();
     if (result != GLEW_OK) {
         const char* reason = reinterpret_cast<const char*>(glewGetErrorString(result));
         PlatformRecordFailure(reason);

@@ -167,7 +167,8 @@ TEST_F(ExportShow, FirstTwelveSecondsAtThirtyFrames)
     // (on this GL the fastest path of each); then the progress, a line
     // every 30 frames (the 30th is drawn at 29/30 s), and the closing line.
     std::string printed = ReadText(io + "/stdout");
-    const std::string first = "twelve.mp4: exporting with glow shader, layers shader, models auto\n";
+    const std::string first =
+        "twelve.mp4: exporting with glow shader, layers shader, models auto, on an offscreen GL context\n";
     EXPECT_EQ(printed.substr(0, first.size()), first) << printed;
     EXPECT_EQ(printed.find("exporting", first.size()), std::string::npos) << "said once\n" << printed;
     EXPECT_NE(printed.find("\nframe 30/360  show 0.97 s  "), std::string::npos) << printed;
@@ -488,7 +489,7 @@ TEST_F(ExportShow, TheFirstLineNamesThePathsAndTheirFallbacks)
                                        " 2>/dev/null",
                                    400.0, &output);
         ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
-        EXPECT_EQ(output.substr(0, output.find('\n') + 1), std::string("p.mp4: exporting with ") + c.paths + "\n")
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1), std::string("p.mp4: exporting with ") + c.paths + ", on an offscreen GL context\n")
             << output;
         std::string log = ReadText(dir + "/demo.log");
         const std::string line = std::string("Drawing paths: ") + c.paths + "\n";

@@ -16,12 +16,11 @@ namespace {
 
 TEST(CaptureGL, TopHalfRedLandsBottomUpInBlueGreenRed)
 {
-    // The show's own window layer: the capture reads its framebuffer size.
-    ASSERT_TRUE(WindowInit());
+    // The show's own window layer, here its offscreen context: the capture
+    // reads its framebuffer size.
     WindowRequest request;
-    request.fullscreen = false;
-    request.visible = false;
-    ASSERT_TRUE(WindowOpen(request));
+    std::string why;
+    ASSERT_TRUE(WindowOpenOffscreen(request, &why)) << why;
     std::string dir = MakeTempDir("capture-gl");
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(mkdir("capture", 0755), 0);

@@ -78,7 +78,8 @@ const std::string& SharedShowData();
 // A fresh working directory whose ./data is the shared generated show.
 std::string RunDirWithShowData(const std::string& stem);
 
-// A hidden window with a current GL context (compatibility profile) of the
-// given size, with GLEW initialised; for GL-tier tests under Xvfb.
+// A current GL context (compatibility profile) of the
+// given size, with GLEW initialised: the offscreen context where there is
+// one, else a hidden window (which needs a display).
 bool OpenTestContext(int width = 1920, int height = 1080);
 void CloseTestContext();
