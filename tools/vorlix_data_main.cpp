@@ -197,7 +197,7 @@ int Make(const Words& words)
     std::string error;
     std::vector<std::string> warnings;
     const std::string& dir = words.paths[0];
-    std::string timeline = words.paths.size() == 2 ? words.paths[1] : DefaultTimelinePath();
+    std::string timeline = words.paths.size() == 2 ? words.paths[1] : std::string();
     if (!MakeDataSet(dir, timeline, &error, &warnings))
         return Fail(error);
     Warn(warnings);
