@@ -35,6 +35,10 @@ install(FILES packaging/vorlix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appl
 install(FILES ${icon_dir}/vorlix.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES README.md LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# Installing and packaging take the build as it stands: they build nothing
+# (the whole build holds every test and benchmark).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # The Debian package: vorlix_<version>_amd64.deb, its dependencies read
 # from the libraries the programs link (dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)

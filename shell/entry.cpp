@@ -36,6 +36,30 @@ bool CheckAgainstTimeline(const Options& options, const std::string& syncFile, i
                                error);
 }
 
+// Hands the show the data folder it reads from; false, with the exit code,
+// when there is none.
+bool UseDataFolder(const Options& options, int* exitCode)
+{
+    std::string folder, error;
+    switch (FindDataFolder(options.dataFolder, ProgramFolder(), &folder, &error)) {
+    case DataFolderResult::NotAFolder:
+        fprintf(stderr, "vorlix: %s\n", error.c_str());
+        *exitCode = 2;
+        return false;
+    case DataFolderResult::NoneFound:
+        // A fresh log says it too, where a run started from a desktop
+        // looks for its reason.
+        PlatformDeleteFile(kLogFileName);
+        LogAndSay("%s\n", error.c_str());
+        *exitCode = 1;
+        return false;
+    case DataFolderResult::Found:
+        break;
+    }
+    demo.SetDataFolder(folder);
+    return true;
+}
+
 } // namespace
 
 int RunShow(int argc, char** argv)
@@ -56,21 +80,10 @@ int RunShow(int argc, char** argv)
         break;
     }
 
-    std::string dataFolder;
-    switch (FindDataFolder(options.dataFolder, ProgramFolder(), &dataFolder, &error)) {
-    case DataFolderResult::NotAFolder:
-        fprintf(stderr, "vorlix: %s\n", error.c_str());
-        return 2;
-    case DataFolderResult::NoneFound:
-        // A fresh log says it too, where a run started from a desktop
-        // looks for its reason.
-        PlatformDeleteFile(kLogFileName);
-        LogAndSay("%s\n", error.c_str());
-        return 1;
-    case DataFolderResult::Found:
-        break;
-    }
-    demo.SetDataFolder(dataFolder);
+    int exitCode = 0;
+    if (!UseDataFolder(options, &exitCode))
+        return exitCode;
+    const std::string& dataFolder = demo.DataFolder();
     const std::string musicPath = DataFile(dataFolder, kMusicFileName);
 
     if (!options.exportPath.empty() &&

@@ -31,6 +31,15 @@ const std::set<std::string> kInstalledFiles = {
 };
 const char kDataUnderPrefix[] = "share/vorlix/data";
 
+// RunCommand keeps the command's output in a file of the folder it runs
+// in; these runs stand in folders that must hold only what the program
+// writes (or that take no file at all), so the output goes elsewhere.
+ChildResult RunAt(const std::string& dir, const std::string& command, double limitSeconds,
+                  std::string* output = nullptr)
+{
+    return RunCommand(MakeTempDir("output"), "cd " + ShellQuote(dir) + " && " + command, limitSeconds, output);
+}
+
 std::string FirstLine(const std::string& text)
 {
     return text.substr(0, text.find('\n'));
@@ -51,7 +60,7 @@ std::set<std::string> Lines(const std::string& text)
 std::set<std::string> FilesUnder(const std::string& root)
 {
     std::string out;
-    RunCommand(root, "find . -type f -o -type l | sed 's|^\\./||'", 60, &out);
+    RunAt(root, "find . -type f -o -type l | sed 's|^\\./||'", 60, &out);
     return Lines(out);
 }
 
@@ -65,8 +74,8 @@ void ExpectTheInstallLayout(const std::string& prefix)
             rest.insert(f);
     EXPECT_EQ(kInstalledFiles, rest);
     std::string out;
-    ChildResult r = RunCommand(prefix, "diff -r " + ShellQuote(SharedShowData() + "/data") + " " + kDataUnderPrefix,
-                               60, &out);
+    ChildResult r = RunAt(prefix, "diff -r " + ShellQuote(SharedShowData() + "/data") + " " + kDataUnderPrefix, 60,
+                          &out);
     EXPECT_EQ(0, r.exitCode) << "the installed data differs from a fresh data set:\n" << out;
 }
 
@@ -80,13 +89,12 @@ struct ProgramRun {
 ProgramRun RunIn(const std::string& dir, const std::string& command)
 {
     ProgramRun run;
-    std::string ignored;
-    run.result = RunCommand(dir, command + " > .out.txt 2> .err.txt", kStartLimitSeconds + 3 * kStepLimitSeconds,
-                            &ignored);
-    run.out = ReadText(dir + "/.out.txt");
-    run.err = ReadText(dir + "/.err.txt");
+    std::string streams = MakeTempDir("streams");
+    run.result = RunAt(dir, command + " > " + ShellQuote(streams + "/out.txt") + " 2> " + ShellQuote(streams + "/err.txt"),
+                       kStartLimitSeconds + 3 * kStepLimitSeconds);
+    run.out = ReadText(streams + "/out.txt");
+    run.err = ReadText(streams + "/err.txt");
     run.log = ReadText(dir + "/demo.log");
-    RunCommand(dir, "rm -f .out.txt .err.txt .command-output", 10);
     return run;
 }
 
@@ -119,9 +127,10 @@ protected:
         ASSERT_FALSE(SharedShowData().empty());
         prefix = MakeTempDir("prefix");
         std::string out;
-        ChildResult r = RunCommand(prefix, ShellQuote(VORLIX_CMAKE) + " --install " + ShellQuote(BinaryDir()) +
-                                               " --prefix " + ShellQuote(prefix),
-                                   kStepLimitSeconds, &out);
+        ChildResult r = RunAt(prefix,
+                              ShellQuote(VORLIX_CMAKE) + " --install " + ShellQuote(BinaryDir()) + " --prefix " +
+                                  ShellQuote(prefix),
+                              kStepLimitSeconds, &out);
         ASSERT_EQ(0, r.exitCode) << Outcome(r) << "\n" << out;
     }
     std::string Vorlix() const { return ShellQuote(prefix + "/bin/vorlix"); }
@@ -132,12 +141,12 @@ TEST_F(Installed, HoldsTheProgramsDataManualsDesktopEntryAndLicencesOnly)
 {
     ExpectTheInstallLayout(prefix);
     std::string out;
-    ChildResult r = RunCommand(prefix, "desktop-file-validate share/applications/vorlix.desktop", 60, &out);
+    ChildResult r = RunAt(prefix, "desktop-file-validate share/applications/vorlix.desktop", 60, &out);
     EXPECT_EQ(0, r.exitCode) << out;
     // The entry's icon is the one installed for it.
     EXPECT_NE(std::string::npos, ReadText(prefix + "/share/applications/vorlix.desktop").find("\nIcon=vorlix\n"));
     for (const char* page : {"share/man/man6/vorlix.6", "share/man/man1/vorlix-data.1"}) {
-        r = RunCommand(prefix, std::string("groff -man -ww -z ") + page + " 2>&1", 60, &out);
+        r = RunAt(prefix, std::string("groff -man -ww -z ") + page + " 2>&1", 60, &out);
         EXPECT_TRUE(r.exitCode == 0 && out.empty()) << page << ":\n" << out;
     }
 }
@@ -181,7 +190,7 @@ TEST_F(Installed, TakesDotDataFirstThenTheInstalledDataAndDataOverBoth)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string here = MakeTempDir("choose");
-        ASSERT_EQ(0, RunCommand(here, "OTHER=" + ShellQuote(other) + "; " + c.setUp, 60).exitCode);
+        ASSERT_EQ(0, RunAt(here, "OTHER=" + ShellQuote(other) + "; " + c.setUp, 60).exitCode);
         ProgramRun run = RunIn(here, Vorlix() + " " + c.options + " --export x.mp4 --to 0.1");
         ASSERT_EQ(0, run.result.exitCode) << Describe(run);
         EXPECT_EQ("Data folder: " + c.used, FirstLine(run.log));
@@ -291,8 +300,8 @@ TEST_F(DebianPackage, HoldsTheInstallLayoutUnderUsrAndRunsUnpacked)
         EXPECT_TRUE(path == "./usr" || path.compare(0, 6, "./usr/") == 0) << path;
     std::string root = MakeTempDir("unpacked");
     std::string out;
-    ASSERT_EQ(0, RunCommand(root, "dpkg-deb -x " + ShellQuote(deb) + " .", 120, &out).exitCode) << out;
-    ASSERT_EQ(0, RunCommand(root, "find . -mindepth 1", 60, &out).exitCode);
+    ASSERT_EQ(0, RunAt(root, "dpkg-deb -x " + ShellQuote(deb) + " .", 120, &out).exitCode) << out;
+    ASSERT_EQ(0, RunAt(root, "find . -mindepth 1", 60, &out).exitCode);
     EXPECT_EQ(listed, Lines(out));
     ExpectTheInstallLayout(root + "/usr");
     ExpectTwoSecondsExported(root + "/usr");
