@@ -46,10 +46,10 @@ set(CPACK_PACKAGE_NAME vorlix)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the vorlix authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time audiovisual show")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "real-time audiovisual show
- Eight animated 3D scenes cut to their own music, played fullscreen with
- OpenGL, or exported frame by frame into a video. Comes with the show's
- data and with vorlix-data, the tool that makes it.")
+# The long description, under the summary line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Eight animated 3D scenes cut to their own music, played fullscreen with
+OpenGL, or exported frame by frame into a video. Comes with the show's
+data and with vorlix-data, the tool that makes it.")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the vorlix authors")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
