@@ -280,10 +280,20 @@ TEST_F(DebianPackage, SaysWhatItIsAndDependsOnTheLibrariesLinked)
     // dpkg-shlibdeps names the library packages themselves.
     size_t at = info.find(" Depends: ");
     ASSERT_NE(std::string::npos, at) << info;
-    std::string depends = FirstLine(info.substr(at));
-    for (const char* package : {"libglfw3 ", "libglew2.2 ", "libsdl2-2.0-0 ", "libdevil1c2 ", "lib3ds-1-3 ",
-                                "libvorbisfile3 ", "libavcodec59 ", "libavformat59 ", "libc6 "})
-        EXPECT_NE(std::string::npos, depends.find(package)) << package << "\n" << depends;
+    std::string depends = FirstLine(info.substr(at + 10));
+    // The package names, without versions and alternatives.
+    std::set<std::string> names;
+    std::istringstream words(depends);
+    std::string word;
+    bool name = true;
+    while (words >> word) {
+        if (name)
+            names.insert(word.substr(0, word.find(',')));
+        name = word.back() == ',' || word == "|";
+    }
+    for (const char* package : {"libglfw3", "libglew2.2", "libsdl2-2.0-0", "libdevil1c2", "lib3ds-1-3",
+                                "libvorbisfile3", "libavcodec59", "libavformat59", "libc6"})
+        EXPECT_EQ(1u, names.count(package)) << package << "\n" << depends;
 }
 
 TEST_F(DebianPackage, HoldsTheInstallLayoutUnderUsrAndRunsUnpacked)
