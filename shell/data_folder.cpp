@@ -13,13 +13,15 @@ bool IsSeparator(char c)
     return c == '/' || c == kPlatformPathSeparator;
 }
 
+// The sync file's name is there, whatever it names: a folder that has it
+// is meant as the data, and the loader says what is wrong with it.
 bool HoldsTheData(const std::string& folder)
 {
     PlatformFileKind kind = PlatformFileKind::Missing;
     FILE* file = PlatformOpenRegularFile(DataFile(folder, kSyncFileName).c_str(), &kind);
     if (file)
         std::fclose(file);
-    return file != nullptr;
+    return file != nullptr || kind != PlatformFileKind::Missing;
 }
 
 } // namespace

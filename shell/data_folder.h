@@ -4,7 +4,7 @@
 #include <vector>
 
 // Where the show's data is read from. A folder counts when it holds the
-// sync file: ./data in the working directory first, then the data
+// sync file (by name: what is wrong with it the loader says): ./data in the working directory first, then the data
 // installed with the program, found from the program's own folder so that
 // an install under any prefix (or an unpacked package) finds it. --data
 // names one instead.

@@ -36,7 +36,9 @@ TEST(Binary, NoDataFolderAnywhereEndsWithAMessageNamingEachFolderTried)
 
 TEST(Binary, MissingMultitextureShowsTheErrorBoxAndExitsNormally)
 {
+    // A data folder by name only: the box comes before anything is read.
     std::string dir = MakeTempDir("noext");
+    ASSERT_EQ(0, RunCommand(dir, "mkdir data && touch data/syncpoints.rys", 60).exitCode);
     // Start the program, wait for its box, press the box's button until the
     // program has ended (a press before the box takes keys is lost).
     std::string script =
