@@ -40,13 +40,36 @@ static std::string Format(const char* format, va_list args, bool whole)
     return text;
 }
 
-static void AppendToLog(const std::string& text)
+// False, with the system's error code in error, when the text did not
+// reach the file.
+static bool AppendToLog(const std::string& text, unsigned* error = nullptr)
 {
     FILE* file = fopen(kLogFileName, "a");
-    if (!file)
-        return; // nowhere to report it; the run goes on without this line
-    fputs(text.c_str(), file);
-    fclose(file);
+    if (!file) {
+        if (error)
+            *error = PlatformLastError();
+        return false; // nowhere to report it; the run goes on without this line
+    }
+    bool written = fputs(text.c_str(), file) >= 0;
+    if (!written && error)
+        *error = PlatformLastError();
+    if (fclose(file) != 0 && written) {
+        written = false;
+        if (error)
+            *error = PlatformLastError();
+    }
+    return written;
+}
+
+bool LogChecked(const std::string& text, std::string* why)
+{
+    unsigned error = 0;
+    if (AppendToLog(text, &error))
+        return true;
+    char reason[256];
+    PlatformErrorText(error, reason, sizeof reason);
+    *why = reason;
+    return false;
 }
 
 void Log(const char* format, ...)

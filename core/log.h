@@ -7,6 +7,10 @@
 // if the process ends right after. Messages carry their own line ends.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Logs text as Log does; false, with the system's reason in why, when the
+// log file could not be written.
+bool LogChecked(const std::string& text, std::string* why);
+
 // A problem the run goes on after: logged whole (not cut at the 1023
 // characters a Log message keeps), and in the offline export (SetFatalEcho)
 // also written to the standard error stream after "vorlix: ".

@@ -49,6 +49,11 @@ int PlatformCompareNoCase(const char* a, const char* b);
 // empty out) when the result does not fit into size bytes.
 bool PlatformFullPath(const char* name, char* out, size_t size);
 
+// The folder the running program's file lies in, absolute, without a
+// trailing separator. False (and an empty out) when the system does not
+// say or it does not fit into size bytes.
+bool PlatformProgramFolder(char* out, size_t size);
+
 // Bounded printf: never writes more than size bytes, always terminates.
 // Returns the number of characters written (not counting the terminator).
 int PlatformFormat(char* out, size_t size, const char* format, ...)

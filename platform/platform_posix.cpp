@@ -31,6 +31,24 @@ void PlatformErrorText(unsigned code, char* out, size_t size)
     snprintf(out, size, "%s", text ? text : "");
 }
 
+bool PlatformProgramFolder(char* out, size_t size)
+{
+    if (size == 0)
+        return false;
+    out[0] = '\0';
+    ssize_t n = readlink("/proc/self/exe", out, size);
+    if (n <= 0 || size_t(n) >= size)
+        return false;
+    out[n] = '\0';
+    char* slash = strrchr(out, '/');
+    if (!slash) {
+        out[0] = '\0';
+        return false;
+    }
+    slash[slash == out ? 1 : 0] = '\0'; // a program in / keeps the root
+    return true;
+}
+
 void PlatformExitNow(int code)
 {
     _exit(code);

@@ -36,6 +36,28 @@ void PlatformErrorText(unsigned code, char* out, size_t size)
     LocalFree(text);
 }
 
+bool PlatformProgramFolder(char* out, size_t size)
+{
+    if (size == 0)
+        return false;
+    out[0] = '\0';
+    DWORD n = GetModuleFileNameA(nullptr, out, DWORD(size));
+    if (n == 0 || n >= size) { // n == size: cut short
+        out[0] = '\0';
+        return false;
+    }
+    char* cut = strrchr(out, '\\');
+    char* slash = strrchr(out, '/');
+    if (slash > cut)
+        cut = slash;
+    if (!cut) {
+        out[0] = '\0';
+        return false;
+    }
+    cut[cut == out + 2 && out[1] == ':' ? 1 : 0] = '\0'; // a drive's root keeps its separator
+    return true;
+}
+
 void PlatformExitNow(int code)
 {
     ExitProcess(static_cast<UINT>(code));

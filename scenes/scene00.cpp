@@ -4,16 +4,17 @@
 
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
+#include "timeline/show_rules.h"
 
-LoadFailure CScene00::Load(const char*)
+LoadFailure CScene00::Load(const char* dataFolder)
 {
     ResetStart();
     // The file's first camera, which Load selects, is the one used.
-    LoadFailure failure = model.Load("./data/scene00/scene_00.3ds");
+    LoadFailure failure = model.Load(DataFile(dataFolder, "scene00/scene_00.3ds").c_str());
     if (failure.Failed())
         return failure;
-    logoTexture.Load("./data/tyxlogo.jpg");
-    cloudTexture.Load("./data/cloud.png");
+    logoTexture.Load(DataFile(dataFolder, "tyxlogo.jpg").c_str());
+    cloudTexture.Load(DataFile(dataFolder, "cloud.png").c_str());
 
     static const FadeKey line1Keys[] = {{3.0f, 0.0f}, {5.0f, 1.0f}};
     static const FadeKey line2Keys[] = {{6.0f, 0.0f}, {7.0f, 1.0f}};

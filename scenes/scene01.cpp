@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "scenes/scene_common.h"
+#include "timeline/show_rules.h"
 
 // This scene's model and reflection image are not members: the application
 // owns them (they are the show's first long-lived objects) and hands them
@@ -8,11 +9,11 @@
 
 CScene01::CScene01(RyModel3DS* model, RyDevILTexture* texture) : model(model), texture(texture) {}
 
-LoadFailure CScene01::Load(const char*)
+LoadFailure CScene01::Load(const char* dataFolder)
 {
     ResetStart();
-    texture->Load("./data/reflect.jpg");
-    LoadFailure failure = model->Load("./data/scene01/scene_01.3ds");
+    texture->Load(DataFile(dataFolder, "reflect.jpg").c_str());
+    LoadFailure failure = model->Load(DataFile(dataFolder, "scene01/scene_01.3ds").c_str());
     if (failure.Failed())
         return failure;
     model->SelectCamera(0);

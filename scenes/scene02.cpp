@@ -4,12 +4,13 @@
 
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
+#include "timeline/show_rules.h"
 
-LoadFailure CScene02::Load(const char*)
+LoadFailure CScene02::Load(const char* dataFolder)
 {
     ResetStart();
-    smokeTexture.Load("./data/smoke2.jpg");
-    LoadFailure failure = sceneModel.Load("./data/scene02/scene_02.3ds");
+    smokeTexture.Load(DataFile(dataFolder, "smoke2.jpg").c_str());
+    LoadFailure failure = sceneModel.Load(DataFile(dataFolder, "scene02/scene_02.3ds").c_str());
     if (failure.Failed())
         return failure;
     sceneModel.SelectCamera(0);

@@ -4,16 +4,17 @@
 
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
+#include "timeline/show_rules.h"
 
-LoadFailure CScene03::Load(const char*)
+LoadFailure CScene03::Load(const char* dataFolder)
 {
     ResetStart();
     // No camera is selected here: the model looks through the one its Load chose.
-    LoadFailure failure = model.Load("./data/scene03/scene_03.3ds");
+    LoadFailure failure = model.Load(DataFile(dataFolder, "scene03/scene_03.3ds").c_str());
     if (failure.Failed())
         return failure;
-    logoTexture.Load("./data/tyxlogo.jpg");
-    smokeTexture.Load("./data/SMOKE.JPG");
+    logoTexture.Load(DataFile(dataFolder, "tyxlogo.jpg").c_str());
+    smokeTexture.Load(DataFile(dataFolder, "SMOKE.JPG").c_str());
     return LoadFailure::None();
 }
 

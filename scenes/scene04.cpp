@@ -1,16 +1,17 @@
 #include "scenes/scenes.h"
 
 #include "scenes/scene_common.h"
+#include "timeline/show_rules.h"
 
 // Scenes 06 and 07 are built as this one: what they share is defined here.
 
-CModelFlashScene::CModelFlashScene(const char* modelPath_) : modelPath(modelPath_) {}
+CModelFlashScene::CModelFlashScene(const char* modelName_) : modelName(modelName_) {}
 
-LoadFailure CModelFlashScene::Load(const char*)
+LoadFailure CModelFlashScene::Load(const char* dataFolder)
 {
     ResetStart();
-    reflectTexture.Load("./data/reflect.jpg");
-    LoadFailure failure = sceneModel.Load(modelPath);
+    reflectTexture.Load(DataFile(dataFolder, "reflect.jpg").c_str());
+    LoadFailure failure = sceneModel.Load(DataFile(dataFolder, modelName).c_str());
     if (failure.Failed())
         return failure;
     sceneModel.SelectCamera(0);
@@ -39,4 +40,4 @@ void CModelFlashScene::Overlay(float time)
     FlashOverlay(flashTrack, time - startTime);
 }
 
-CScene04::CScene04() : CModelFlashScene("./data/scene04/scene_04.3ds") {}
+CScene04::CScene04() : CModelFlashScene("scene04/scene_04.3ds") {}

@@ -4,13 +4,14 @@
 
 #include "common/texture_units.h"
 #include "scenes/scene_common.h"
+#include "timeline/show_rules.h"
 
-LoadFailure CScene05::Load(const char*)
+LoadFailure CScene05::Load(const char* dataFolder)
 {
     ResetStart();
-    reflectTexture.Load("./data/reflect.jpg");
-    cloudTexture.Load("./data/cloud.png");
-    LoadFailure failure = sceneModel.Load("./data/scene05/scene_05.3ds");
+    reflectTexture.Load(DataFile(dataFolder, "reflect.jpg").c_str());
+    cloudTexture.Load(DataFile(dataFolder, "cloud.png").c_str());
+    LoadFailure failure = sceneModel.Load(DataFile(dataFolder, "scene05/scene_05.3ds").c_str());
     if (failure.Failed())
         return failure;
     sceneModel.SelectCamera(0);

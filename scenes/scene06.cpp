@@ -1,3 +1,3 @@
 #include "scenes/scenes.h"
 
-CScene06::CScene06() : CModelFlashScene("./data/scene06/scene_06.3ds") {}
+CScene06::CScene06() : CModelFlashScene("scene06/scene_06.3ds") {}

@@ -2,7 +2,7 @@
 
 #include "scenes/scene_common.h"
 
-CScene07::CScene07() : CModelFlashScene("./data/scene07/scene_07.3ds") {}
+CScene07::CScene07() : CModelFlashScene("scene07/scene_07.3ds") {}
 
 void CScene07::Overlay(float time)
 {

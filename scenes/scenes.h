@@ -15,7 +15,7 @@ class CScene00 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
+    LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
 
@@ -37,7 +37,7 @@ public:
     CScene01(RyModel3DS* model, RyDevILTexture* texture);
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
+    LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
     RyModel3DS& AnimatedModel() override;
@@ -52,7 +52,7 @@ class CScene02 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
+    LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
 
@@ -65,7 +65,7 @@ class CScene03 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
+    LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
 
     RyDevILTexture smokeTexture;
@@ -78,7 +78,7 @@ class CModelFlashScene : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
+    LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }
@@ -88,11 +88,11 @@ public:
     RyDevILTexture reflectTexture;
 
 protected:
-    // modelPath: the scene's 3DS file, which Load opens.
-    explicit CModelFlashScene(const char* modelPath);
+    // modelName: the scene's 3DS file in the data folder, which Load opens.
+    explicit CModelFlashScene(const char* modelName);
 
 private:
-    const char* modelPath;
+    const char* modelName;
 };
 
 class CScene04 : public CModelFlashScene {
@@ -105,7 +105,7 @@ class CScene05 : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
-    LoadFailure Load(const char* path) override;
+    LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
     RyModel3DS& AnimatedModel() override { return sceneModel; }

@@ -91,7 +91,7 @@ public:
     {
         Remark();
         if (options.watch)
-            PlatformFileStamp(kSyncFile, &seenStamp);
+            PlatformFileStamp(DataFile(demo.DataFolder(), kSyncFileName).c_str(), &seenStamp);
         takenStamp = seenStamp;
     }
 
@@ -262,7 +262,7 @@ private:
             return;
         watchSince = now;
         uint64_t stamp = 0;
-        PlatformFileStamp(kSyncFile, &stamp);
+        PlatformFileStamp(DataFile(demo.DataFolder(), kSyncFileName).c_str(), &stamp);
         bool settled = stamp == seenStamp;
         seenStamp = stamp;
         if (!settled || stamp == takenStamp)

@@ -189,6 +189,14 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
                 *error = std::string("--models: '") + Printable(value) + "' is not auto or reference";
                 return OptionsResult::Error;
             }
+        } else if (arg == "--data") {
+            if (!needValue("a folder"))
+                return OptionsResult::Error;
+            options->dataFolder = value;
+            if (options->dataFolder.empty()) {
+                *error = "--data needs a folder";
+                return OptionsResult::Error;
+            }
         } else {
             *error = "unknown option '" + Printable(arg) + "' (try --help)";
             return OptionsResult::Error;
@@ -364,13 +372,15 @@ bool CheckExportTarget(const std::string&, const char*, const char*, const char*
 const char* UsageText()
 {
     return "usage: vorlix [options]\n"
-           "Plays the show fullscreen from ./data/ when no option is given.\n"
+           "Plays the show fullscreen when no option is given. The show's data is read\n"
+           "from ./data/ when that holds it, else from the data installed with the program.\n"
            "\n"
            "  --window [WxH]     play in a window (1280x720 unless given); the picture keeps 16:9\n"
            "  --from S           start at show time S seconds\n"
            "  --audio-offset MS  live play: the sound is heard MS milliseconds later than the\n"
            "                     output says (negative: sooner); picture and cuts follow it\n"
-           "  --watch            read data/syncpoints.rys again whenever it changes, and go on\n"
+           "  --data DIR         read the show's data from the folder DIR\n"
+           "  --watch            read syncpoints.rys again whenever it changes, and go on\n"
            "                     at the same show time under the new timeline\n"
            "  --loop             start over at the end of the show instead of ending\n"
            "  --export FILE.mp4  render the show frame by frame into an H.264/AAC video\n"

@@ -14,6 +14,8 @@ struct Options {
     int windowWidth = 1280;
     int windowHeight = 720;
 
+    std::string dataFolder; // --data; empty: looked for (data_folder.h)
+
     bool watch = false; // read the sync file again when it changes
     bool loop = false;  // start over at the end of the show
 

@@ -2,6 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
+#include <string>
+
 #include "core/gl_check.h"
 #include "core/log.h"
 #include "postfx/glow_pass.h"
@@ -48,7 +51,13 @@ bool ShowRunner::Start(ExtensionReport report)
     StartImages();
     SetGlobalGlState();
     CHECK_GL_STEP("GL set-up");
-    failure = demo->Load(kSyncFile);
+    // The log's first line; a folder where it cannot be written is said
+    // once, and the show goes on without a log.
+    std::string why;
+    if (!LogChecked("Data folder: " + demo->DataFolder() + "\n", &why))
+        fprintf(stderr, "vorlix: %s cannot be written here (%s); the show goes on without a log\n", kLogFileName,
+                why.c_str());
+    failure = demo->Load(DataFile(demo->DataFolder(), kSyncFileName).c_str());
     if (failure.Failed())
         Fatal(failure);
     if (glow)
@@ -81,7 +90,7 @@ bool ShowRunner::SeekTo(StepTime start, int pace, CatchUpMusic* music)
 
 LoadFailure ShowRunner::ReloadTimeline()
 {
-    return demo->ReloadSync(kSyncFile);
+    return demo->ReloadSync(DataFile(demo->DataFolder(), kSyncFileName).c_str());
 }
 
 bool ShowRunner::CatchUpTo(StepTime start, int pace, CatchUpMusic* music, const char* what)

@@ -43,7 +43,7 @@ LoadFailure RyDemo::Load(const char* syncFile)
     // Tests build a controller without music or glow pass; the show always
     // has both.
     if (music) {
-        LoadFailure failure = music->Open(kMusicPath, FSOUND_OUTPUT_DSOUND);
+        LoadFailure failure = music->Open(DataFile(dataFolder, kMusicFileName).c_str(), FSOUND_OUTPUT_DSOUND);
         if (failure.Failed())
             return failure;
         music->SetTime(0.0f);
@@ -59,7 +59,7 @@ LoadFailure RyDemo::Load(const char* syncFile)
 
     for (int k = 0; k < kSceneCount; ++k) {
         CScene* scene = sceneObjects[k];
-        LoadFailure failure = scene->Load("");
+        LoadFailure failure = scene->Load(dataFolder.c_str());
         if (failure.Failed())
             return failure;
         CHECK_GL_STEP("scene %02d load", k);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "audio/fsound.h"
 #include "timeline/scene.h"
@@ -26,6 +27,11 @@ public:
     // sceneObjects: the eight scenes in show order.
     RyDemo(RyMusicStream* music, RyGlowPass* glow, CScene* const sceneObjects[kSceneCount],
            RyDemoHost host = DefaultHost());
+
+    // The folder the music and the scenes' files are read from at Load;
+    // kDataFolder until set.
+    void SetDataFolder(const std::string& folder) { dataFolder = folder; }
+    const std::string& DataFolder() const { return dataFolder; }
 
     // Opens the music, reads the sync points and loads the scenes; the
     // first failure is returned for the show to end with.
@@ -114,4 +120,5 @@ private:
     RyGlowPass* glow;
     CScene* sceneObjects[kSceneCount];
     RyDemoHost host;
+    std::string dataFolder = kDataFolder;
 };

@@ -13,8 +13,9 @@ class CScene {
 public:
     virtual void Render(float time, RyGlowPass* glow) = 0;
     virtual void Overlay(float time) = 0;
-    // A failure is returned for the show to end with.
-    virtual LoadFailure Load(const char* path) = 0;
+    // Loads the scene's files from dataFolder (see DataFile); a failure is
+    // returned for the show to end with.
+    virtual LoadFailure Load(const char* dataFolder) = 0;
     virtual void Start(float time, int syncsInScene) = 0;
 
     // Back to the state loading left: not started, the model's clock and

@@ -11,3 +11,8 @@ bool EndsShow(const char* name)
 {
     return name && (IsFinish(name) || std::strstr(name, "endproduct") != nullptr);
 }
+
+std::string DataFile(const std::string& folder, const char* name)
+{
+    return (folder.empty() ? std::string(kDataFolder) : folder) + "/" + name;
+}

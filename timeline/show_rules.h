@@ -5,19 +5,23 @@
 // lives. The program, the data tool and the tests all read them from here.
 
 #include <cstring>
+#include <string>
 
 constexpr int kSceneCount = 8;
 // The first scene plays from the start, so a timeline has one cut fewer.
 constexpr int kMaxSceneCuts = kSceneCount - 1;
 
-// Every file the show reads lies in this folder, relative to the working
-// directory; the export never writes into it.
-#define VORLIX_DATA_FOLDER "./data"
-constexpr const char kDataFolder[] = VORLIX_DATA_FOLDER;
+// Every file the show reads lies in one data folder, chosen at start-up;
+// the export never writes into it. This one, relative to the working
+// directory, is looked in first.
+constexpr const char kDataFolder[] = "./data";
 constexpr const char kSyncFileName[] = "syncpoints.rys";
 constexpr const char kMusicFileName[] = "melva.ogg";
-constexpr const char kSyncFile[] = VORLIX_DATA_FOLDER "/syncpoints.rys";
-constexpr const char kMusicPath[] = VORLIX_DATA_FOLDER "/melva.ogg";
+
+// The path of a file of the data folder: folder, a slash, then name (which
+// may hold a subfolder). An empty folder is kDataFolder: a scene handed no
+// folder reads from the working directory's.
+std::string DataFile(const std::string& folder, const char* name);
 
 // A sync point whose name holds "<scene" moves the show to its next scene.
 inline bool IsSceneCut(const char* name)

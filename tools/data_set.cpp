@@ -25,11 +25,6 @@ bool MakeDir(const std::string& path, std::string* error)
 
 } // namespace
 
-std::string DefaultTimelinePath()
-{
-    return VORLIX_TOOLS_DIR "/show.timeline";
-}
-
 bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::string* error,
                  std::vector<std::string>* warnings)
 {
@@ -37,7 +32,13 @@ bool MakeDataSet(const std::string& dir, const std::string& timelinePath, std::s
         return false;
     // The timeline first: a refused timeline should stop before the slow parts.
     // The music is made at kSampleRate, so the timeline is compiled for it.
-    if (!CompileTimelineFile(timelinePath, dir + "/" + kSyncFileName, kSampleRate, 0, error, warnings))
+    if (!timelinePath.empty() &&
+        !CompileTimelineFile(timelinePath, dir + "/" + kSyncFileName, kSampleRate, 0, error, warnings))
+        return false;
+    std::vector<SyncPoint> showPoints;
+    if (timelinePath.empty() &&
+        !(ParseTimeline(kShowTimeline, "show.timeline", &showPoints, error, kSampleRate, warnings) &&
+          WriteFileBytes(dir + "/" + kSyncFileName, EncodeSyncFile(showPoints), error)))
         return false;
 
     ilInit();

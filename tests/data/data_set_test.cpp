@@ -41,7 +41,7 @@ protected:
     {
         dir = MakeTempDir("data");
         std::string error;
-        if (!MakeDataSet(dir, DefaultTimelinePath(), &error))
+        if (!MakeDataSet(dir, "", &error))
             ADD_FAILURE() << error;
     }
 };

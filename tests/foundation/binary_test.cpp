@@ -2,6 +2,7 @@
 // directory, keys and window requests sent from outside, its log read back.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,24 +14,31 @@
 namespace {
 
 
-TEST(Binary, EmptyWorkingDirectoryEndsWithAFatalMessageNamingTheData)
+// The build tree's program has no installed data beside it: with no
+// ./data either, it names each folder it looked in, in its log and on the
+// standard error stream, and opens nothing.
+TEST(Binary, NoDataFolderAnywhereEndsWithAMessageNamingEachFolderTried)
 {
     std::string dir = MakeTempDir("empty");
-    ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), kStartLimitSeconds);
+    std::string out;
+    ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()) + " 2> err.txt", kStartLimitSeconds, &out);
     ASSERT_TRUE(r.exited) << Outcome(r);
-    EXPECT_EQ(r.exitCode, 0);
-    std::string log = ReadText(dir + "/demo.log");
-    size_t named = log.find("./data/");
-    ASSERT_NE(named, std::string::npos) << log;
-    size_t lastError = log.find("GetLastError: ", named);
-    ASSERT_NE(lastError, std::string::npos) << log;
-    EXPECT_NE(log.find("No such file or directory", lastError), std::string::npos) << log;
+    EXPECT_EQ(r.exitCode, 1);
+    char installed[4096];
+    std::string binDir = DemoBinary().substr(0, DemoBinary().rfind('/'));
+    ASSERT_TRUE(realpath((binDir + "/..").c_str(), installed));
+    const std::string message = std::string("no data folder found: no syncpoints.rys in ./data and ") + installed +
+                                "/share/vorlix/data (name the data folder with --data DIR)\n";
+    EXPECT_EQ(ReadText(dir + "/demo.log"), message);
+    EXPECT_EQ(ReadText(dir + "/err.txt"), "vorlix: " + message);
     EXPECT_FALSE(FileExists(dir + "/capture")) << "the program creates no folders";
 }
 
 TEST(Binary, MissingMultitextureShowsTheErrorBoxAndExitsNormally)
 {
+    // A data folder by name only: the box comes before anything is read.
     std::string dir = MakeTempDir("noext");
+    ASSERT_EQ(0, RunCommand(dir, "mkdir data && touch data/syncpoints.rys", 60).exitCode);
     // Start the program, wait for its box, press the box's button until the
     // program has ended (a press before the box takes keys is lost).
     std::string script =

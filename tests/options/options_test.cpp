@@ -117,6 +117,8 @@ TEST(Options, RefusedTable)
         {{"--from"}, "--from needs"},
         {{"--export"}, "--export needs"},
         {{"--export", ""}, "--export needs a file name"},
+        {{"--data"}, "--data needs a folder"},
+        {{"--data", ""}, "--data needs a folder"},
         {{"--window", "big"}, "--window: 'big'"},
         {{"--fps", "30"}, "--fps only applies with --export"},
         {{"--to", "30"}, "--to only applies with --export"},
