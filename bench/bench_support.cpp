@@ -1,12 +1,12 @@
 #include "bench_support.h"
 
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <time.h>
+
+#include "core/window.h"
+#include "shell/show_surface.h"
+#include "shell/startup.h"
 
 double BenchNow()
 {
@@ -15,25 +15,16 @@ double BenchNow()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-GLFWwindow* OpenBenchWindow(const char* title)
+bool OpenBenchWindow(ShowSurface* surface, const char* title)
 {
-    if (!glfwInit())
-        return nullptr;
-    glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    GLFWwindow* window = glfwCreateWindow(1920, 1080, title, nullptr, nullptr);
-    if (!window)
-        return nullptr;
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    return glewInit() == GLEW_OK ? window : nullptr;
-}
-
-void StartBenchImages()
-{
-    ilInit();
-    iluInit();
-    ilutInit();
-    ilutRenderer(ILUT_OPENGL);
+    SurfaceRequest request;
+    request.fullscreen = false;
+    if (!surface->Open(request))
+        return false;
+    WindowSetTitle(title);
+    WindowSwapInterval(0);
+    LoadFailure failure;
+    return StartGl(ExtensionReport::Stderr, &failure);
 }
 
 float BenchLevel()

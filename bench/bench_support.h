@@ -1,21 +1,19 @@
 #pragma once
 
-// What the benchmarks share: a clock, a window, the image libraries and a
+// What the benchmarks share: a clock, a window, and a
 // steady music level.
 
 #include "postfx/glow_pass.h"
 
-struct GLFWwindow;
+class ShowSurface;
 
 // Seconds on a monotonic clock.
 double BenchNow();
 
-// A visible 1920 x 1080 window with a 24-bit depth buffer, its GL context
-// current, swaps unsynchronised and GLEW ready; null when any step fails.
-GLFWwindow* OpenBenchWindow(const char* title);
-
-// DevIL, ILU and ILUT ready to make GL textures.
-void StartBenchImages();
+// A visible 1920 x 1080 window opened as the show opens its own, its GL
+// context current, swaps unsynchronised, GLEW and the image library ready;
+// false when any step fails.
+bool OpenBenchWindow(ShowSurface* surface, const char* title);
 
 // A steady, moderately loud level for the layered scenes: the layers
 // spread a little, the same in every frame and run.

@@ -3,21 +3,22 @@
 // measured in alternating rounds so that a busy machine slows all alike.
 // Usage: glow_paths_bench [frames per path] [rounds]   (under xvfb-run)
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <time.h>
 
 #include "bench_support.h"
+#include "core/window.h"
+#include "shell/show_surface.h"
 #include "postfx/glow_pass.h"
 
 namespace {
 
-void Frame(RyGlowPass& glow, GLFWwindow* window)
+void Frame(RyGlowPass& glow)
 {
     BareGlowFrame(glow);
-    glfwSwapBuffers(window);
+    WindowSwapBuffers();
 }
 
 } // namespace
@@ -28,8 +29,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? atoi(argv[2]) : 3;
     if (frames < 1 || rounds < 1)
         return 2;
-    GLFWwindow* window = OpenBenchWindow("glow_paths_bench");
-    if (!window)
+    ShowSurface surface;
+    if (!OpenBenchWindow(&surface, "glow_paths_bench"))
         return 1;
 
     RyGlowPass glow;
@@ -41,8 +42,8 @@ int main(int argc, char** argv)
             continue;
         // The first composite only records; one more frame warms the path.
         glow.SetPath(paths[p]);
-        Frame(glow, window);
-        Frame(glow, window);
+        Frame(glow);
+        Frame(glow);
     }
     glFinish();
     for (int r = 0; r < rounds; ++r) {
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
             glow.SetPath(paths[p]);
             double start = BenchNow();
             for (int i = 0; i < frames; ++i)
-                Frame(glow, window);
+                Frame(glow);
             glFinish();
             seconds[p] += BenchNow() - start;
         }
@@ -70,6 +71,5 @@ int main(int argc, char** argv)
     }
     glow.SetPath(GlowPath::Auto);
     printf("auto picks %s\n", GlowPathName(glow.ActivePath()));
-    glfwTerminate();
     return 0;
 }

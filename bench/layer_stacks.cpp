@@ -6,10 +6,6 @@
 // Usage: layer_stacks_bench SHOW_FOLDER [frames per path] [rounds]
 // (under xvfb-run; SHOW_FOLDER holds ./data as vorlix-data makes it)
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +13,8 @@
 #include <unistd.h>
 
 #include "bench_support.h"
+#include "core/window.h"
+#include "shell/show_surface.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 
@@ -32,7 +30,7 @@ struct Scene {
 const LayerPath kPaths[] = {LayerPath::Reference, LayerPath::Shader};
 
 // Seconds for frames frames of draw through each path, summed over rounds.
-template <typename Draw> void Measure(GLFWwindow* window, int frames, int rounds, Draw draw, double seconds[2])
+template <typename Draw> void Measure(int frames, int rounds, Draw draw, double seconds[2])
 {
     for (int p = 0; p < 2; ++p) {
         SetLayerPath(kPaths[p]);
@@ -45,7 +43,7 @@ template <typename Draw> void Measure(GLFWwindow* window, int frames, int rounds
             double start = BenchNow();
             for (int i = 0; i < frames; ++i) {
                 draw(i);
-                glfwSwapBuffers(window);
+                WindowSwapBuffers();
             }
             glFinish();
             seconds[p] += BenchNow() - start;
@@ -65,10 +63,9 @@ int main(int argc, char** argv)
     const int rounds = argc > 3 ? atoi(argv[3]) : 3;
     if (frames < 1 || rounds < 1 || chdir(argv[1]) != 0)
         return 2;
-    GLFWwindow* window = OpenBenchWindow("layer_stacks_bench");
-    if (!window)
+    ShowSurface surface;
+    if (!OpenBenchWindow(&surface, "layer_stacks_bench"))
         return 1;
-    StartBenchImages();
     sceneLevelSource = BenchLevel;
 
     static CScene00 s00;
@@ -89,7 +86,7 @@ int main(int argc, char** argv)
            "(shader)");
     for (const Scene& s : scenes) {
         double whole[2] = {0, 0};
-        Measure(window, frames, rounds,
+        Measure(frames, rounds,
                 [&](int i) {
                     glPushAttrib(GL_ALL_ATTRIB_BITS);
                     s.scene->Render(s.time + float(i) / 60.0f, nullptr);
@@ -99,7 +96,7 @@ int main(int argc, char** argv)
         // The model alone, as the scene draws it after the stack: what the
         // scene costs beyond it is the stack's.
         double model[2] = {0, 0};
-        Measure(window, frames, rounds,
+        Measure(frames, rounds,
                 [&](int i) {
                     glPushAttrib(GL_ALL_ATTRIB_BITS);
                     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -114,6 +111,5 @@ int main(int argc, char** argv)
                whole[0] / whole[1], modelMs, stackMs[0], stackMs[1]);
     }
     SetLayerPath(LayerPath::Auto);
-    glfwTerminate();
     return 0;
 }

@@ -4,11 +4,6 @@
 // bare glow pass (clear, capture, composite) for
 // comparison. Usage: model_render_bench [frames]   (under xvfb-run)
 #include <GL/glew.h>
-#include <GLFW/glfw3.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#define ILUT_USE_OPENGL
-#include <IL/ilut.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
@@ -20,6 +15,8 @@
 #include <time.h>
 
 #include "bench_support.h"
+#include "core/window.h"
+#include "shell/show_surface.h"
 #include "assets/model3ds.h"
 #include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
@@ -86,7 +83,7 @@ int FaceCount(Lib3dsFile* file)
 
 // One shown frame: the model (none for the bare pass) inside the glow
 // capture, then the composite.
-void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float time)
+void ShowFrame(RyGlowPass& glow, RyModel3DS* model, float time)
 {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -95,7 +92,7 @@ void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float ti
         if (model)
             model->Render(time);
     });
-    glfwSwapBuffers(window);
+    WindowSwapBuffers();
 }
 
 } // namespace
@@ -103,10 +100,9 @@ void ShowFrame(GLFWwindow* window, RyGlowPass& glow, RyModel3DS* model, float ti
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? atoi(argv[1]) : 300;
-    GLFWwindow* window = OpenBenchWindow("model_render_bench");
-    if (!window)
+    ShowSurface surface;
+    if (!OpenBenchWindow(&surface, "model_render_bench"))
         return 1;
-    StartBenchImages();
 
     RyGlowPass glow;
     glow.Create();
@@ -116,7 +112,7 @@ int main(int argc, char** argv)
     glow.SetPath(GlowPath::Reference);
     double start = Now(CLOCK_MONOTONIC);
     for (int i = 0; i < frames; ++i)
-        ShowFrame(window, glow, nullptr, 0.0f);
+        ShowFrame(glow, nullptr, 0.0f);
     glFinish();
     double bareFps = frames / (Now(CLOCK_MONOTONIC) - start);
     printf("bare glow pass: %.2f fps (%d frames, reference composite)\n", bareFps, frames);
@@ -142,12 +138,12 @@ int main(int argc, char** argv)
         double drawNodeCpu[2] = {0.0, 0.0};
         start = Now(CLOCK_MONOTONIC);
         for (int i = 0; i < frames; ++i) {
-            ShowFrame(window, glow, &model, float(i) / 30.0f);
+            ShowFrame(glow, &model, float(i) / 30.0f);
 
             // DrawNode alone, on this thread's CPU clock, with the state
             // Render sets around it; drawn outside the shown frame.
             for (int p = 0; p < 2; ++p) {
-                SetModelPath(paths[p]);
+                model.SetPath(paths[p]);
                 glPushAttrib(GL_ALL_ATTRIB_BITS);
                 glFinish();
                 double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
@@ -156,7 +152,7 @@ int main(int argc, char** argv)
                 glFinish();
                 glPopAttrib();
             }
-            SetModelPath(ModelPath::Auto);
+            model.SetPath(ModelPath::Auto);
         }
         // The DrawNode passes are not part of the shown frames' time.
         double elapsed = Now(CLOCK_MONOTONIC) - start;
@@ -167,16 +163,15 @@ int main(int argc, char** argv)
 
         // Frames alone, without the extra DrawNode passes, through each path.
         for (ModelPath path : paths) {
-            SetModelPath(path);
+            model.SetPath(path);
             start = Now(CLOCK_MONOTONIC);
             for (int i = 0; i < frames; ++i)
-                ShowFrame(window, glow, &model, float(i) / 30.0f);
+                ShowFrame(glow, &model, float(i) / 30.0f);
             glFinish();
             printf("%6d faces: %.2f fps (Render inside the glow capture, --models %s)\n", faces,
                    frames / (Now(CLOCK_MONOTONIC) - start), ModelPathName(path));
         }
-        SetModelPath(ModelPath::Auto);
+        model.SetPath(ModelPath::Auto);
     }
-    glfwTerminate();
     return 0;
 }

@@ -8,33 +8,16 @@
 #include "shell/drawing_paths.h"
 #include "timeline/demo.h"
 
-namespace {
-// The ended flag of the runner in use: the controller's host has no user
-// data.
-bool* activeEnded = nullptr;
-} // namespace
-
 ShowRunner::ShowRunner(RyDemo* demo_, RyGlowPass* glow_, ShowClock* clock_)
     : demo(demo_), glow(glow_), ended(false)
 {
     clock.inner = clock_;
-    activeEnded = &ended;
-    SetShowClock(&clock);
-    demo->SetHost(RyDemoHost{ShowClockNow, EndActive});
+    demo->SetHost(this);
 }
 
 ShowRunner::~ShowRunner()
 {
-    demo->SetHost(RyDemo::DefaultHost());
-    SetShowClock(nullptr);
-    if (activeEnded == &ended)
-        activeEnded = nullptr;
-}
-
-void ShowRunner::EndActive()
-{
-    if (activeEnded)
-        *activeEnded = true;
+    demo->SetHost(nullptr);
 }
 
 bool ShowRunner::Start(ExtensionReport report)
@@ -45,14 +28,13 @@ bool ShowRunner::Start(ExtensionReport report)
             Fatal(failure);
         return false;
     }
-    StartImages();
     SetGlobalGlState();
     CHECK_GL_STEP("GL set-up");
     failure = demo->Load(kSyncFile);
     if (failure.Failed())
         Fatal(failure);
     if (glow)
-        Log("Drawing paths: %s\n", DrawingPathsText(*glow).c_str());
+        Log("Drawing paths: %s\n", DrawingPathsText(*glow, *demo).c_str());
     return true;
 }
 

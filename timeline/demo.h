@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "assets/model_draw_path.h"
 #include "audio/fsound.h"
 #include "timeline/scene.h"
 #include "timeline/show_rules.h"
@@ -12,20 +13,23 @@ class RyGlowPass;
 class RyMusicStream;
 
 
-// Where the controller reads time and how it ends the show; the window
-// layer's by default.
-struct RyDemoHost {
-    double (*getTime)();
-    void (*terminate)();
+// What the controller runs in: where it reads the show's time and whom it
+// tells that the show has ended by itself (the runner in use).
+class RyDemoHost {
+public:
+    virtual ~RyDemoHost() {}
+    virtual double Now() = 0;
+    virtual void EndShow() = 0;
 };
 
 // Turns the music's sync points into the show: which scene is current, when
 // its Start runs, and the glow-wrapped render of every frame.
 class RyDemo {
 public:
-    // sceneObjects: the eight scenes in show order.
+    // sceneObjects: the eight scenes in show order. Without a host the
+    // time is the window's timer and the end is told to no one.
     RyDemo(RyMusicStream* music, RyGlowPass* glow, CScene* const sceneObjects[kSceneCount],
-           RyDemoHost host = DefaultHost());
+           RyDemoHost* host = nullptr);
 
     // Opens the music, reads the sync points and loads the scenes; the
     // first failure is returned for the show to end with.
@@ -68,8 +72,14 @@ public:
     // does not play.
     LoadFailure ReloadSync(const char* syncFile);
 
-    // Where time is read and how the show ends (live play, export).
-    void SetHost(RyDemoHost host_) { host = host_; }
+    // The path every scene's model draws with from the next frame on, and
+    // the one set (Auto at first).
+    void SetModelPath(ModelPath path);
+    ModelPath ModelsPath() const { return modelPath; }
+
+    // Where time is read and the end is told (live play, export); null for
+    // none.
+    void SetHost(RyDemoHost* host_) { host = host_; }
 
     // The audio library's sync callback: runs on the audio thread, touches
     // only the fired counter and the finish request.
@@ -80,8 +90,6 @@ public:
 
     // True once a "finish" report has been seen.
     bool FinishRequested() const { return finishRequest.load(); }
-
-    static RyDemoHost DefaultHost();
 
     // Where the timeline stands.
     int32_t SceneIndex() const { return sceneIndex; }
@@ -99,6 +107,9 @@ private:
     bool HandleSync();
     // Hands the sync points to the music and its reports to this controller.
     void ListenToMusic();
+    // The host's time, and telling it of the end.
+    double Now();
+    void EndShow();
 
     std::atomic<int32_t> firedSync;
     int32_t sceneIndex;
@@ -113,5 +124,6 @@ private:
     RyMusicStream* music;
     RyGlowPass* glow;
     CScene* sceneObjects[kSceneCount];
-    RyDemoHost host;
+    RyDemoHost* host;
+    ModelPath modelPath = ModelPath::Auto;
 };
