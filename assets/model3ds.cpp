@@ -214,6 +214,7 @@ RyModel3DS::~RyModel3DS()
 
 LoadFailure RyModel3DS::Load(const char* path)
 {
+    PlatformClearFailure();
     char directory[4096];
     ModelDirectory(path, directory, sizeof directory);
 
@@ -321,7 +322,7 @@ void RyModel3DS::DrawNode(Lib3dsNode* node)
         return;
     }
 
-    if (CurrentModelPath() == ModelPath::Reference || mesh->user.d >= builtMeshes.size()) {
+    if (path == ModelPath::Reference || mesh->user.d >= builtMeshes.size()) {
         // Everything from the 3DS data, again on every frame.
         Lib3dsMatrix inverse;
         lib3ds_matrix_copy(inverse, mesh->matrix);

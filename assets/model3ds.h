@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "assets/model_draw_path.h"
 #include "core/log.h"
 
 class RyDevILTexture;
@@ -34,9 +35,12 @@ public:
     // left it, for a show that starts over.
     void RewindClock();
     // Draws every keyframer node at its current pose, as Render does after
-    // setting up the camera and lights, through the path CurrentModelPath()
-    // names (model_draw_path.h).
+    // setting up the camera and lights, through the model's path.
     void DrawNodes();
+
+    // How the meshes are drawn from the next frame on (Auto at first).
+    void SetPath(ModelPath path_) { path = path_; }
+    ModelPath Path() const { return path; }
 
     // The loaded file (nullptr before Load). The fast path's arrays are
     // built from its meshes as it loads: later changes to them reach only
@@ -78,6 +82,7 @@ private:
     int startFrame;
     int endFrame;
     RyDevILTexture* textures;  // three per material: diffuse, reflection, opacity
+    ModelPath path = ModelPath::Auto;
     int textureCount;
     unsigned mapFlags;
     // One per mesh of the file, in list order; a mesh's user value is its index.

@@ -3,12 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
-
-ModelPath current = ModelPath::Auto;
-
-} // namespace
-
 const char* ModelPathName(ModelPath path)
 {
     return path == ModelPath::Reference ? "reference" : "auto";
@@ -25,14 +19,4 @@ bool ParseModelPath(const char* text, ModelPath* path)
         }
     }
     return false;
-}
-
-void SetModelPath(ModelPath path)
-{
-    current = path;
-}
-
-ModelPath CurrentModelPath()
-{
-    return current;
 }

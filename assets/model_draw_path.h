@@ -14,7 +14,3 @@ const char* ModelPathName(ModelPath path);
 
 // The inverse of ModelPathName; false (and *path untouched) for any other text.
 bool ParseModelPath(const char* text, ModelPath* path);
-
-// The path every model draws with from the next frame on (Auto at start).
-void SetModelPath(ModelPath path);
-ModelPath CurrentModelPath();

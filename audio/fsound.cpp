@@ -479,6 +479,7 @@ signed char FSOUND_SetOutputDelay(int ms)
 
 signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
 {
+    PlatformClearFailure();
     if (layer.initialised)
         FSOUND_Close();
     if (mixrate < 4000 || mixrate > 192000) {

@@ -84,3 +84,28 @@ float RyMusicStream::GetLevel()
     float sum = left * left + right * right;
     return float(std::sqrt(double(sum)));
 }
+
+int RyMusicStream::SampleRate() const
+{
+    return FSOUND_Stream_GetSampleRate(stream);
+}
+
+unsigned RyMusicStream::LengthSamples() const
+{
+    return FSOUND_Stream_GetLengthSamples(stream);
+}
+
+unsigned RyMusicStream::Position() const
+{
+    return FSOUND_Stream_GetPosition(stream);
+}
+
+void RyMusicStream::SeekMs(int ms)
+{
+    FSOUND_Stream_SetTime(stream, ms);
+}
+
+void RyMusicStream::SetPaused(bool paused)
+{
+    FSOUND_SetPaused(channel, paused ? 1 : 0);
+}

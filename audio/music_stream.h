@@ -20,6 +20,16 @@ public:
     void Play();
     float GetLevel();
 
+    // Where the music stands, in its own sample frames, and its rate (0
+    // before it is open).
+    int SampleRate() const;
+    unsigned LengthSamples() const;
+    unsigned Position() const;
+    // Moves the music to ms, from where it goes on and reports its points.
+    void SeekMs(int ms);
+    // Silences the music and holds back its reports, or lets it go on.
+    void SetPaused(bool paused);
+
     FSOUND_STREAM* stream;
     int channel;
     bool playing;

@@ -38,6 +38,7 @@ OggDecoder::~OggDecoder()
 
 OggDecoder::OpenResult OggDecoder::Open(const char* path)
 {
+    PlatformClearFailure();
     Close();
     if (!path) {
         PlatformRecordFailure("no file name");

@@ -1,9 +1,6 @@
 #include "bench_support.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +11,8 @@
 
 #include "audio/fsound.h"
 #include "core/window.h"
+#include "shell/show_surface.h"
+#include "shell/startup.h"
 
 double BenchNow()
 {
@@ -22,32 +21,22 @@ double BenchNow()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-bool OpenBenchContext()
+bool OpenBenchContext(ShowSurface* surface)
 {
-    WindowRequest request;
-    request.fullscreen = false;
-    request.visible = false;
-    request.depthBits = 24;
-    std::string why;
-    if (!WindowOpenOffscreen(request, &why)) {
-        fprintf(stderr, "bench: no offscreen GL context: %s\n", why.c_str());
+    SurfaceRequest request;
+    request.kind = SurfaceKind::Offscreen;
+    if (!surface->Open(request)) {
+        fprintf(stderr, "bench: no offscreen GL context: %s\n", surface->OffscreenFailure().c_str());
         return false;
     }
-    return WindowStartGlew() == GLEW_OK;
+    LoadFailure failure;
+    return StartGl(ExtensionReport::Stderr, &failure);
 }
 
 void BenchFrameDone()
 {
     // What a swap does for the GL: the frame's commands are sent on.
     glFlush();
-}
-
-void StartBenchImages()
-{
-    ilInit();
-    iluInit();
-    ilutInit();
-    ilutRenderer(ILUT_OPENGL);
 }
 
 FSOUND_STREAM* OpenBenchStream(const char* path)

@@ -1,25 +1,23 @@
 #pragma once
 
-// What the benchmarks share: a clock, a GL context, the image libraries, an
-// opened music stream and a steady music level.
+// What the benchmarks share: a clock, a GL context, an opened music
+// stream and a steady music level.
 
 #include "postfx/glow_pass.h"
 
 struct FSOUND_STREAM;
+class ShowSurface;
 
 // Seconds on a monotonic clock.
 double BenchNow();
 
-// A 1920 x 1080 offscreen GL context with a 24-bit depth buffer, current,
-// GLEW ready; false (said on stderr) when any step fails. No display is
-// needed. WindowTerminate closes it.
-bool OpenBenchContext();
+// A 1920 x 1080 offscreen GL context opened as the export opens its own
+// (no display needed), current, GLEW and the image library ready; false
+// (said on stderr) when any step fails. The surface closes it.
+bool OpenBenchContext(ShowSurface* surface);
 
 // The end of one frame, in place of a swap.
 void BenchFrameDone();
-
-// DevIL, ILU and ILUT ready to make GL textures.
-void StartBenchImages();
 
 // The stream of the music file at path, opened without blocking, waited for
 // and set to its start; null, having said so, when it does not open.

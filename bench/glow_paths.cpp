@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "core/window.h"
+#include "shell/show_surface.h"
 #include "postfx/glow_pass.h"
 
 namespace {
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? atoi(argv[2]) : 3;
     if (frames < 1 || rounds < 1)
         return 2;
-    if (!OpenBenchContext())
+    ShowSurface surface;
+    if (!OpenBenchContext(&surface))
         return 1;
 
     RyGlowPass glow;
@@ -69,6 +71,5 @@ int main(int argc, char** argv)
     }
     glow.SetPath(GlowPath::Auto);
     printf("auto picks %s\n", GlowPathName(glow.ActivePath()));
-    WindowTerminate();
     return 0;
 }

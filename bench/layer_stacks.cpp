@@ -6,9 +6,6 @@
 // Usage: layer_stacks_bench SHOW_FOLDER [frames per path] [rounds]
 // (SHOW_FOLDER holds ./data as vorlix-data makes it)
 #include <GL/glew.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 
 #include "bench_support.h"
 #include "core/window.h"
+#include "shell/show_surface.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 
@@ -65,9 +63,9 @@ int main(int argc, char** argv)
     const int rounds = argc > 3 ? atoi(argv[3]) : 3;
     if (frames < 1 || rounds < 1 || chdir(argv[1]) != 0)
         return 2;
-    if (!OpenBenchContext())
+    ShowSurface surface;
+    if (!OpenBenchContext(&surface))
         return 1;
-    StartBenchImages();
     sceneLevelSource = BenchLevel;
 
     static CScene00 s00;
@@ -113,6 +111,5 @@ int main(int argc, char** argv)
                whole[0] / whole[1], modelMs, stackMs[0], stackMs[1]);
     }
     SetLayerPath(LayerPath::Auto);
-    WindowTerminate();
     return 0;
 }

@@ -4,10 +4,6 @@
 // bare glow pass (clear, capture, composite) for
 // comparison. Usage: model_render_bench [frames]
 #include <GL/glew.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#define ILUT_USE_OPENGL
-#include <IL/ilut.h>
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
@@ -20,6 +16,7 @@
 
 #include "bench_support.h"
 #include "core/window.h"
+#include "shell/show_surface.h"
 #include "assets/model3ds.h"
 #include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
@@ -103,9 +100,9 @@ void ShowFrame(RyGlowPass& glow, RyModel3DS* model, float time)
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? atoi(argv[1]) : 300;
-    if (!OpenBenchContext())
+    ShowSurface surface;
+    if (!OpenBenchContext(&surface))
         return 1;
-    StartBenchImages();
 
     RyGlowPass glow;
     glow.Create();
@@ -146,7 +143,7 @@ int main(int argc, char** argv)
             // DrawNode alone, on this thread's CPU clock, with the state
             // Render sets around it; drawn outside the shown frame.
             for (int p = 0; p < 2; ++p) {
-                SetModelPath(paths[p]);
+                model.SetPath(paths[p]);
                 glPushAttrib(GL_ALL_ATTRIB_BITS);
                 glFinish();
                 double cpu = Now(CLOCK_THREAD_CPUTIME_ID);
@@ -155,7 +152,7 @@ int main(int argc, char** argv)
                 glFinish();
                 glPopAttrib();
             }
-            SetModelPath(ModelPath::Auto);
+            model.SetPath(ModelPath::Auto);
         }
         // The DrawNode passes are not part of the shown frames' time.
         double elapsed = Now(CLOCK_MONOTONIC) - start;
@@ -166,7 +163,7 @@ int main(int argc, char** argv)
 
         // Frames alone, without the extra DrawNode passes, through each path.
         for (ModelPath path : paths) {
-            SetModelPath(path);
+            model.SetPath(path);
             start = Now(CLOCK_MONOTONIC);
             for (int i = 0; i < frames; ++i)
                 ShowFrame(glow, &model, float(i) / 30.0f);
@@ -174,8 +171,7 @@ int main(int argc, char** argv)
             printf("%6d faces: %.2f fps (Render inside the glow capture, --models %s)\n", faces,
                    frames / (Now(CLOCK_MONOTONIC) - start), ModelPathName(path));
         }
-        SetModelPath(ModelPath::Auto);
+        model.SetPath(ModelPath::Auto);
     }
-    WindowTerminate();
     return 0;
 }

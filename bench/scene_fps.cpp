@@ -27,13 +27,12 @@
 
 #include "bench_support.h"
 #include "assets/model_draw_path.h"
-#include "audio/fsound.h"
 #include "core/show_clock.h"
-#include "core/window.h"
 #include "scenes/scene_common.h"
 #include "shell/globals.h"
 #include "shell/show_runner.h"
-#include "timeline/show_rules.h"
+#include "shell/show_surface.h"
+#include "timeline/viewer_keys.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ void UsePaths(const PathSet& set)
 {
     glowPass.SetPath(set.glow);
     SetLayerPath(set.layers);
-    SetModelPath(set.models);
+    demo.SetModelPath(set.models);
 }
 
 struct Scene {
@@ -72,21 +71,21 @@ struct Scene {
 // Each scene's first frame and length in frames, from the timeline's cuts.
 std::vector<Scene> SceneSpans(int64_t wanted)
 {
-    const int rate = FSOUND_Stream_GetSampleRate(musicStream.stream);
-    std::vector<int64_t> starts{0};
-    int64_t end = -1;
-    for (uint32_t i = 0; i < demo.SyncCount(); ++i) {
-        double t = double(demo.Point(i).offset) / rate;
-        if (IsSceneCut(demo.Point(i).name) && int(starts.size()) < kSceneCount)
-            starts.push_back(FrameAtOrAfter(t, kFps));
-        else if (EndsShow(demo.Point(i).name) && end < 0)
-            end = FrameAtOrAfter(t, kFps);
-    }
+    const int rate = musicStream.SampleRate();
+    std::vector<SyncPoint> points;
+    for (uint32_t i = 0; i < demo.SyncCount(); ++i)
+        points.push_back(demo.Point(i));
+    const int64_t musicMs = rate > 0 ? int64_t(musicStream.LengthSamples()) * 1000 / rate : 0;
+    const ShowMarks marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
+    auto frameOf = [&](uint64_t offset) { return FrameAtOrAfter(double(offset) / rate, kFps); };
+    const int64_t end = marks.endOffset >= 0 ? frameOf(uint64_t(marks.endOffset)) : -1;
     std::vector<Scene> scenes;
+    const std::vector<uint64_t>& starts = marks.sceneStartOffsets;
     for (size_t s = 0; s < starts.size(); ++s) {
-        int64_t until = s + 1 < starts.size() ? starts[s + 1] : end;
-        int64_t length = until > starts[s] ? until - starts[s] : wanted;
-        scenes.push_back(Scene{starts[s], length < wanted ? length : wanted});
+        int64_t first = frameOf(starts[s]);
+        int64_t until = s + 1 < starts.size() ? frameOf(starts[s + 1]) : end;
+        int64_t length = until > first ? until - first : wanted;
+        scenes.push_back(Scene{first, length < wanted ? length : wanted});
     }
     return scenes;
 }
@@ -99,13 +98,11 @@ uint64_t Checksum(const std::vector<unsigned char>& pixels)
     return h;
 }
 
-// The window as the export reads it back.
+// The picture as the export reads it back.
 void ReadBack(std::vector<unsigned char>* pixels)
 {
-    pixels->resize(size_t(kWidth) * kHeight * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_BGR, GL_UNSIGNED_BYTE, pixels->data());
+    pixels->resize(size_t(ReadBackStride(kWidth)) * kHeight);
+    ReadBackPicture(pixels->data(), kWidth, kHeight);
 }
 
 // The bare glow pass through the reference composite: the floor any frame
@@ -137,7 +134,7 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
     // The timeline's points handed over as live play does before its music
     // starts; after the start they go on being reported frame by frame,
     // where the music would report them.
-    TimelineCatchUp music(&demo, FSOUND_Stream_GetSampleRate(musicStream.stream));
+    TimelineCatchUp music(&demo, musicStream.SampleRate());
     if (!runner->SeekTo(StepTime{scene.firstFrame, kFps}, kFps, &music)) {
         result->ended = true;
         return;
@@ -192,18 +189,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    WindowRequest request;
-    request.fullscreen = false;
-    request.visible = false;
-    request.width = kWidth;
-    request.height = kHeight;
-    std::string why;
-    if (!WindowOpenOffscreen(request, &why)) {
-        fprintf(stderr, "scene_fps: no offscreen OpenGL context: %s\n", why.c_str());
+    // As the export opens it: unseen, the music stepped, not played.
+    ShowSurface surface;
+    if (!surface.OpenUnseen(kWidth, kHeight)) {
+        fprintf(stderr, "scene_fps: no OpenGL context (offscreen: %s)
+", surface.OffscreenFailure().c_str());
         return 1;
     }
-    glDisable(GL_LIGHTING);
-    FSOUND_SetNonRealtime(1);
     sceneLevelSource = BenchLevel;
     FixedClock clock(kFps);
     ShowRunner runner(&demo, &glowPass, &clock);
@@ -314,6 +306,5 @@ int main(int argc, char** argv)
                    results[s][p].varies ? " (varies)" : "");
         printf("\n");
     }
-    WindowTerminate();
     return 0;
 }

@@ -3,18 +3,13 @@
 #include <cstdint>
 
 // The time the show runs by, in seconds since the music started. The
-// controller reads it; no scene knows which clock runs.
+// controller reads it through its host, the runner; no scene knows which
+// clock runs. Live play's (ViewerClock, shell/live.cpp) reads the window's
+// timer and can stand still (paused).
 class ShowClock {
 public:
     virtual ~ShowClock() {}
     virtual double Now() = 0;
-};
-
-// The window layer's timer, the clock in use until another is set. Live
-// play sets its own over the same timer, one that can stand still (paused).
-class WindowClock : public ShowClock {
-public:
-    double Now() override;
 };
 
 // Frame-exact rendering: the time of frame k is exactly k / fps.
@@ -29,7 +24,3 @@ public:
 
 // The first frame at or after a time: frame k shows time k / fps.
 int64_t FrameAtOrAfter(double seconds, int fps);
-
-// The clock in use (the window's timer unless another was set) and its time.
-void SetShowClock(ShowClock* clock);
-double ShowClockNow();

@@ -18,16 +18,29 @@
 
 namespace {
 
-GLFWwindow* window = nullptr;
-bool initialised = false;
-// The offscreen context's framebuffer size while it is open (it takes the
-// window's place: at most one of the two is open).
-bool offscreenOpen = false;
-int offscreenWidth = 0;
-int offscreenHeight = 0;
-// The timer keeps working after termination, so that a clock read in the
-// frame that ended the show stays meaningful.
-double timeBase = 0.0;
+// Everything the window layer keeps, written only by the functions below
+// (the key callback reaches it through the window's user pointer).
+struct WindowState {
+    GLFWwindow* window = nullptr;
+    bool initialised = false;
+    // The timer keeps working after termination, so that a clock read in
+    // the frame that ended the show stays meaningful.
+    double timeBase = 0.0;
+    // Escape pressed since it was last asked for: at a few frames per
+    // second a tap can begin and end between two polls, and the held state
+    // then never shows it.
+    bool escapeLatched = false;
+    // Presses not yet taken, oldest first. Unbounded: a storm of presses
+    // during one slow frame must lose none of them.
+    std::deque<int> presses;
+    // The offscreen context's framebuffer size while it is open (it takes
+    // the window's place: at most one of the two is open).
+    bool offscreenOpen = false;
+    int offscreenWidth = 0;
+    int offscreenHeight = 0;
+};
+
+WindowState state;
 
 // Our key codes and GLFW's, side by side.
 constexpr struct {
@@ -77,38 +90,30 @@ void KeepGlDriverLoaded()
 }
 #endif
 
-// Escape pressed since it was last asked for: at a few frames per second a
-// tap can begin and end between two polls, and the held state then never
-// shows it.
-bool escapeLatched = false;
-
-// Presses not yet taken, oldest first. Unbounded: a storm of presses during
-// one slow frame must lose none of them.
-std::deque<int> presses;
-
-void OnKey(GLFWwindow*, int key, int, int action, int)
+void OnKey(GLFWwindow* window, int key, int, int action, int)
 {
-    if (action != GLFW_PRESS)
+    auto* keys = static_cast<WindowState*>(glfwGetWindowUserPointer(window));
+    if (action != GLFW_PRESS || !keys)
         return;
     if (key == GLFW_KEY_ESCAPE)
-        escapeLatched = true;
+        keys->escapeLatched = true;
     int ours = OurKey(key);
     if (ours != 0)
-        presses.push_back(ours);
+        keys->presses.push_back(ours);
 }
 
 } // namespace
 
 bool WindowInit()
 {
-    if (!initialised)
-        initialised = glfwInit() == GLFW_TRUE;
-    return initialised;
+    if (!state.initialised)
+        state.initialised = glfwInit() == GLFW_TRUE;
+    return state.initialised;
 }
 
 bool WindowOpen(const WindowRequest& request)
 {
-    if (!initialised || window || offscreenOpen)
+    if (!state.initialised || state.window || state.offscreenOpen)
         return false;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_RED_BITS, GLFW_DONT_CARE);
@@ -119,26 +124,27 @@ bool WindowOpen(const WindowRequest& request)
     glfwWindowHint(GLFW_STENCIL_BITS, request.stencilBits);
     glfwWindowHint(GLFW_VISIBLE, request.visible ? GLFW_TRUE : GLFW_FALSE);
     GLFWmonitor* monitor = request.fullscreen ? glfwGetPrimaryMonitor() : nullptr;
-    window = glfwCreateWindow(request.width, request.height, "", monitor, nullptr);
-    if (!window)
+    state.window = glfwCreateWindow(request.width, request.height, "", monitor, nullptr);
+    if (!state.window)
         return false;
-    glfwMakeContextCurrent(window);
+    glfwMakeContextCurrent(state.window);
 #if defined(__SANITIZE_ADDRESS__)
     KeepGlDriverLoaded();
 #endif
-    escapeLatched = false;
-    presses.clear();
-    glfwSetKeyCallback(window, OnKey);
+    state.escapeLatched = false;
+    state.presses.clear();
+    glfwSetWindowUserPointer(state.window, &state);
+    glfwSetKeyCallback(state.window, OnKey);
     // Nothing is pointed at over the fullscreen show; a window keeps the
     // pointer usable.
     if (request.fullscreen)
-        glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+        glfwSetInputMode(state.window, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     return true;
 }
 
 bool WindowOpenOffscreen(const WindowRequest& request, std::string* why)
 {
-    if (window || offscreenOpen) {
+    if (state.window || state.offscreenOpen) {
         *why = "a GL context is already open";
         return false;
     }
@@ -148,141 +154,141 @@ bool WindowOpenOffscreen(const WindowRequest& request, std::string* why)
 #if defined(__SANITIZE_ADDRESS__)
     KeepGlDriverLoaded();
 #endif
-    offscreenOpen = true;
-    offscreenWidth = request.width;
-    offscreenHeight = request.height;
-    escapeLatched = false;
-    presses.clear();
+    state.offscreenOpen = true;
+    state.offscreenWidth = request.width;
+    state.offscreenHeight = request.height;
+    state.escapeLatched = false;
+    state.presses.clear();
     return true;
 }
 
 bool WindowIsOffscreen()
 {
-    return offscreenOpen;
+    return state.offscreenOpen;
 }
 
 unsigned WindowStartGlew()
 {
     GLenum result = glewInit();
-    if (result == GLEW_ERROR_NO_GLX_DISPLAY && offscreenOpen)
+    if (result == GLEW_ERROR_NO_GLX_DISPLAY && state.offscreenOpen)
         return GLEW_OK;
     return result;
 }
 
 void WindowIconify()
 {
-    if (window)
-        glfwIconifyWindow(window);
+    if (state.window)
+        glfwIconifyWindow(state.window);
 }
 
 void WindowRestore()
 {
-    if (!window)
+    if (!state.window)
         return;
-    glfwRestoreWindow(window);
-    glfwFocusWindow(window);
+    glfwRestoreWindow(state.window);
+    glfwFocusWindow(state.window);
 }
 
 void WindowSetTitle(const char* title)
 {
-    if (window)
-        glfwSetWindowTitle(window, title);
+    if (state.window)
+        glfwSetWindowTitle(state.window, title);
 }
 
 void WindowDisableStickyKeys()
 {
-    if (window)
-        glfwSetInputMode(window, GLFW_STICKY_KEYS, GLFW_FALSE);
+    if (state.window)
+        glfwSetInputMode(state.window, GLFW_STICKY_KEYS, GLFW_FALSE);
 }
 
 void WindowSwapInterval(int interval)
 {
-    if (window)
+    if (state.window)
         glfwSwapInterval(interval);
 }
 
 void WindowSwapBuffers()
 {
-    if (!window)
+    if (!state.window)
         return;
-    glfwSwapBuffers(window);
+    glfwSwapBuffers(state.window);
     glfwPollEvents();
 }
 
 bool WindowKeyDown(int key)
 {
-    if (!window)
+    if (!state.window)
         return false;
     int code = GlfwKey(key);
-    return code != GLFW_KEY_UNKNOWN && glfwGetKey(window, code) == GLFW_PRESS;
+    return code != GLFW_KEY_UNKNOWN && glfwGetKey(state.window, code) == GLFW_PRESS;
 }
 
 bool WindowEscapePressed()
 {
-    bool pressed = escapeLatched || WindowKeyDown(kKeyEscape);
-    escapeLatched = false;
+    bool pressed = state.escapeLatched || WindowKeyDown(kKeyEscape);
+    state.escapeLatched = false;
     return pressed;
 }
 
 bool WindowIsOpen()
 {
-    return offscreenOpen || (window && !glfwWindowShouldClose(window));
+    return state.offscreenOpen || (state.window && !glfwWindowShouldClose(state.window));
 }
 
 void WindowTerminate()
 {
-    if (initialised)
-        timeBase = glfwGetTime();
-    if (window) {
-        glfwDestroyWindow(window);
-        window = nullptr;
+    if (state.initialised)
+        state.timeBase = glfwGetTime();
+    if (state.window) {
+        glfwDestroyWindow(state.window);
+        state.window = nullptr;
     }
-    if (offscreenOpen) {
+    if (state.offscreenOpen) {
         OffscreenContextClose();
-        offscreenOpen = false;
-        offscreenWidth = offscreenHeight = 0;
+        state.offscreenOpen = false;
+        state.offscreenWidth = state.offscreenHeight = 0;
     }
-    if (initialised) {
+    if (state.initialised) {
         glfwTerminate();
-        initialised = false;
+        state.initialised = false;
     }
 }
 
 double WindowGetTime()
 {
-    return initialised ? glfwGetTime() : timeBase;
+    return state.initialised ? glfwGetTime() : state.timeBase;
 }
 
 void WindowSetTime(double seconds)
 {
-    if (initialised)
+    if (state.initialised)
         glfwSetTime(seconds);
-    timeBase = seconds;
+    state.timeBase = seconds;
 }
 
 void WindowFramebufferSize(int* width, int* height)
 {
     *width = 0;
     *height = 0;
-    if (window)
-        glfwGetFramebufferSize(window, width, height);
-    if (offscreenOpen) {
-        *width = offscreenWidth;
-        *height = offscreenHeight;
+    if (state.window)
+        glfwGetFramebufferSize(state.window, width, height);
+    if (state.offscreenOpen) {
+        *width = state.offscreenWidth;
+        *height = state.offscreenHeight;
     }
 }
 
 int WindowTakeKeyPress()
 {
-    if (presses.empty())
+    if (state.presses.empty())
         return 0;
-    int key = presses.front();
-    presses.pop_front();
+    int key = state.presses.front();
+    state.presses.pop_front();
     return key;
 }
 
 void WindowPollEvents()
 {
-    if (window)
+    if (state.window)
         glfwPollEvents();
 }

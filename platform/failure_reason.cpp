@@ -25,6 +25,13 @@ void PlatformRecordFailure(const char* reason)
     failureRecorded = true;
 }
 
+void PlatformClearFailure()
+{
+    std::lock_guard<std::mutex> hold(failureLock);
+    failureRecorded = false;
+    failureReason[0] = '\0';
+}
+
 void PlatformRecordError(unsigned code)
 {
     char text[256];

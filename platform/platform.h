@@ -27,9 +27,12 @@ void PlatformErrorText(unsigned code, char* out, size_t size);
 // call fails, by whichever thread runs it (the music is opened on a thread
 // of its own), either as the system's text for that call's error code or in
 // the caller's own words. One line; each record replaces the one before.
-// Only failures the program cannot go on from are recorded.
+// Only failures the program cannot go on from are recorded. Each call that
+// records clears the record first, so a reason always belongs to the
+// latest such call and a failure gone by is never given for a later one.
 void PlatformRecordError(unsigned code);
 void PlatformRecordFailure(const char* reason);
+void PlatformClearFailure();
 // The last recorded reason (always terminated); when none was recorded, the
 // system's text for the calling thread's last error.
 void PlatformFailureReason(char* out, size_t size);

@@ -312,6 +312,74 @@ void RyGlowPass::RecordReference()
     glEnd();
 }
 
+namespace {
+
+// Unit u of a combiner pass, whose texture is bound and enabled: unit 0
+// weighs its layer by the current colour, every further unit adds its own
+// weighted layer to the one before, through combinerOp
+// (GL_MODULATE_ADD_ATI or GL_COMBINE4_NV).
+void SetCombinerUnit(int u, GLenum combinerOp)
+{
+    if (u == 0 || combinerOp == GL_MODULATE_ADD_ATI) {
+        // Unit 0: texture x colour. Further units, MODULATE_ADD:
+        // texture x colour + previous.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+        const GLenum op = u == 0 ? GLenum(GL_MODULATE) : GLenum(GL_MODULATE_ADD_ATI);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, op);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, op);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+        const GLenum weight = u == 0 ? GLenum(GL_SOURCE1_RGB_ARB) : GLenum(GL_SOURCE2_RGB_ARB);
+        const GLenum weightAlpha = u == 0 ? GLenum(GL_SOURCE1_ALPHA_ARB) : GLenum(GL_SOURCE2_ALPHA_ARB);
+        const GLenum weightOp = u == 0 ? GLenum(GL_OPERAND1_RGB_ARB) : GLenum(GL_OPERAND2_RGB_ARB);
+        const GLenum weightOpAlpha = u == 0 ? GLenum(GL_OPERAND1_ALPHA_ARB) : GLenum(GL_OPERAND2_ALPHA_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, weight, GL_PRIMARY_COLOR_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, weightAlpha, GL_PRIMARY_COLOR_ARB);
+        glTexEnvi(GL_TEXTURE_ENV, weightOp, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, weightOpAlpha, GL_SRC_ALPHA);
+        if (u > 0) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, GL_PREVIOUS_ARB);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_ARB, GL_SRC_ALPHA);
+        }
+    } else {
+        // COMBINE4 with ADD: texture x colour + previous x (1 - 0).
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_ADD);
+        const GLenum sources[4] = {GL_TEXTURE, GL_PRIMARY_COLOR_ARB, GL_PREVIOUS_ARB, GL_ZERO};
+        for (int a = 0; a < 4; ++a) {
+            const bool inverse = a == 3;
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB + a, sources[a]);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB + a, sources[a]);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB + a,
+                      inverse ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB + a,
+                      inverse ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA);
+        }
+    }
+}
+
+// The pass's viewport quad, each of its count units reading layer first + u
+// at that layer's scale.
+void DrawCombinerPass(int first, int count)
+{
+    glBegin(GL_QUADS);
+    for (const auto& corner : kCorners) {
+        for (int u = 0; u < count; ++u) {
+            const float scale = 0.5f * GlowLayerTexScale(first + u);
+            glMultiTexCoord2fARB(GL_TEXTURE0 + u, 0.5f + corner[0] * scale, 0.5f + corner[1] * scale);
+        }
+        glVertex2f(corner[0], corner[1]);
+    }
+    glEnd();
+}
+
+} // namespace
+
 // Passes of one viewport quad each: unit 0 weighs its layer by the current
 // colour, every further unit adds its own weighted layer to the one before,
 // and the passes add up in the window. Eight units give three passes.
@@ -333,57 +401,9 @@ void RyGlowPass::RecordCombiner()
             }
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, captureTexture);
-            if (u == 0 || combinerOp == GL_MODULATE_ADD_ATI) {
-                // Unit 0: texture x colour. Further units, MODULATE_ADD:
-                // texture x colour + previous.
-                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-                const GLenum op = u == 0 ? GLenum(GL_MODULATE) : GLenum(GL_MODULATE_ADD_ATI);
-                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, op);
-                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, op);
-                glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
-                glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, GL_TEXTURE);
-                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-                glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
-                const GLenum weight = u == 0 ? GLenum(GL_SOURCE1_RGB_ARB) : GLenum(GL_SOURCE2_RGB_ARB);
-                const GLenum weightAlpha = u == 0 ? GLenum(GL_SOURCE1_ALPHA_ARB) : GLenum(GL_SOURCE2_ALPHA_ARB);
-                const GLenum weightOp = u == 0 ? GLenum(GL_OPERAND1_RGB_ARB) : GLenum(GL_OPERAND2_RGB_ARB);
-                const GLenum weightOpAlpha = u == 0 ? GLenum(GL_OPERAND1_ALPHA_ARB) : GLenum(GL_OPERAND2_ALPHA_ARB);
-                glTexEnvi(GL_TEXTURE_ENV, weight, GL_PRIMARY_COLOR_ARB);
-                glTexEnvi(GL_TEXTURE_ENV, weightAlpha, GL_PRIMARY_COLOR_ARB);
-                glTexEnvi(GL_TEXTURE_ENV, weightOp, GL_SRC_COLOR);
-                glTexEnvi(GL_TEXTURE_ENV, weightOpAlpha, GL_SRC_ALPHA);
-                if (u > 0) {
-                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
-                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, GL_PREVIOUS_ARB);
-                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_ARB, GL_SRC_ALPHA);
-                }
-            } else {
-                // COMBINE4 with ADD: texture x colour + previous x (1 - 0).
-                glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
-                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD);
-                glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_ADD);
-                const GLenum sources[4] = {GL_TEXTURE, GL_PRIMARY_COLOR_ARB, GL_PREVIOUS_ARB, GL_ZERO};
-                for (int a = 0; a < 4; ++a) {
-                    const bool inverse = a == 3;
-                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB + a, sources[a]);
-                    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB + a, sources[a]);
-                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB + a,
-                              inverse ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR);
-                    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB + a,
-                              inverse ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA);
-                }
-            }
+            SetCombinerUnit(u, combinerOp);
         }
-        glBegin(GL_QUADS);
-        for (const auto& corner : kCorners) {
-            for (int u = 0; u < count; ++u) {
-                const float scale = 0.5f * GlowLayerTexScale(first + u);
-                glMultiTexCoord2fARB(GL_TEXTURE0 + u, 0.5f + corner[0] * scale, 0.5f + corner[1] * scale);
-            }
-            glVertex2f(corner[0], corner[1]);
-        }
-        glEnd();
+        DrawCombinerPass(first, count);
     }
 
     glMatrixMode(GL_PROJECTION);

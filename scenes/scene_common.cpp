@@ -13,16 +13,30 @@
 #include "core/log.h"
 #include "scenes/layer_shader.h"
 
-static RyMusicStream* sceneMusic = nullptr;
+namespace {
+
+// What the scenes share that changes: written by the shell before the show
+// starts (the music, the layer path) and by the layer drawing itself (the
+// path it last took, the fallbacks it has told of). Tests set them too.
+struct SceneState {
+    RyMusicStream* music = nullptr;
+    LayerPath layerPath = LayerPath::Auto;
+    LayerPath lastLayerPath = LayerPath::Reference;
+    std::set<std::string> saidFallbacks; // once a run for each reason
+};
+
+SceneState state;
+
+} // namespace
 
 void SetSceneMusic(RyMusicStream* music)
 {
-    sceneMusic = music;
+    state.music = music;
 }
 
 float MusicStreamLevel()
 {
-    return sceneMusic ? sceneMusic->GetLevel() : 0.0f;
+    return state.music ? state.music->GetLevel() : 0.0f;
 }
 
 float (*sceneLevelSource)() = MusicStreamLevel;
@@ -53,27 +67,25 @@ void BeginLayers(RyDevILTexture& texture)
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-static LayerPath layerPath = LayerPath::Auto;
-static LayerPath lastLayerPath = LayerPath::Reference;
-
 void SetLayerPath(LayerPath path)
 {
-    layerPath = path;
+    state.layerPath = path;
 }
 
 LayerPath RequestedLayerPath()
 {
-    return layerPath;
+    return state.layerPath;
 }
 
 LayerPath LastLayerPath()
 {
-    return lastLayerPath;
+    return state.lastLayerPath;
 }
 
 LayerPath ActiveLayerPath()
 {
-    return layerPath != LayerPath::Reference && LayerShaderAvailable() ? LayerPath::Shader : LayerPath::Reference;
+    return state.layerPath != LayerPath::Reference && LayerShaderAvailable() ? LayerPath::Shader
+                                                                           : LayerPath::Reference;
 }
 
 // A stack the shader cannot draw as the reference does goes to the
@@ -81,23 +93,22 @@ LayerPath ActiveLayerPath()
 // all is said where the paths are chosen.
 static void SayLayerFallback(const char* why)
 {
-    static std::set<std::string> said;
-    if (!LayerShaderAvailable() || !said.insert(why).second)
+    if (!LayerShaderAvailable() || !state.saidFallbacks.insert(why).second)
         return;
-    Log("Layer path: %s asked, a stack drawn with reference: %s\n", LayerPathName(layerPath), why);
+    Log("Layer path: %s asked, a stack drawn with reference: %s\n", LayerPathName(state.layerPath), why);
 }
 
 void DrawLayerStack(const LayerStack& stack)
 {
     BeginLayers(*stack.texture);
-    lastLayerPath = LayerPath::Shader;
+    state.lastLayerPath = LayerPath::Shader;
     const char* why = nullptr;
-    if (layerPath != LayerPath::Reference) {
+    if (state.layerPath != LayerPath::Reference) {
         if (DrawStackWithShader(stack, &why))
             return;
         SayLayerFallback(why);
     }
-    lastLayerPath = LayerPath::Reference;
+    state.lastLayerPath = LayerPath::Reference;
     glBegin(GL_QUADS);
     for (int q = 0; q < StackQuadCount(stack); ++q) {
         LayerQuad quad = StackQuad(stack, q);

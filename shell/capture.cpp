@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/gl_check.h"
 #include "core/window.h"
+#include "shell/show_surface.h"
 
 int captureCount = 0;
 
@@ -24,7 +24,7 @@ static void Put32(uint8_t* p, uint32_t v)
 
 size_t BmpRowBytes(int width)
 {
-    return (size_t(width) * 3 + 3) & ~size_t(3);
+    return size_t(ReadBackStride(width));
 }
 
 void BuildBmpHeader(uint8_t header[kBmpHeaderBytes], int width, int height)
@@ -77,16 +77,6 @@ void CaptureFrameWith(int width, int height, void (*readPixels)(unsigned char* b
     captureCount += 1;
 }
 
-static void ReadBackBuffer(unsigned char* buffer, int width, int height)
-{
-    // At a pack alignment of 4 the rows come padded to four bytes and bottom
-    // first: the BMP layout as it is (1920-pixel rows need no padding).
-    // Image loading leaves the alignment at 1, so it is set for each read.
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, buffer);
-    CHECK_GL_STEP("capture readback");
-}
-
 void CaptureFrame()
 {
     // A window smaller than the show's 1920 x 1080 is read at its own size:
@@ -94,6 +84,5 @@ void CaptureFrame()
     int width = 0, height = 0;
     WindowFramebufferSize(&width, &height);
     glFlush();
-    glReadBuffer(GL_BACK);
-    CaptureFrameWith(width, height, ReadBackBuffer);
+    CaptureFrameWith(width, height, ReadBackPicture);
 }

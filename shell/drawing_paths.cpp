@@ -3,6 +3,7 @@
 #include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
 #include "scenes/scene_common.h"
+#include "timeline/demo.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string PathText(const char* drawn, const char* asked, bool askedAuto)
 
 } // namespace
 
-std::string DrawingPathsText(const RyGlowPass& glow)
+std::string DrawingPathsText(const RyGlowPass& glow, const RyDemo& demo)
 {
     GlowPath glowAsked = glow.RequestedPath();
     LayerPath layersAsked = RequestedLayerPath();
@@ -26,5 +27,5 @@ std::string DrawingPathsText(const RyGlowPass& glow)
            PathText(GlowPathName(glow.ActivePath()), GlowPathName(glowAsked), glowAsked == GlowPath::Auto) +
            ", layers " +
            PathText(LayerPathName(ActiveLayerPath()), LayerPathName(layersAsked), layersAsked == LayerPath::Auto) +
-           ", models " + ModelPathName(CurrentModelPath());
+           ", models " + ModelPathName(demo.ModelsPath());
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+class RyDemo;
 class RyGlowPass;
 
 // The drawing paths this run uses, as the log and the export's first line
@@ -9,4 +10,4 @@ class RyGlowPass;
 // that this GL lacks is named with what is drawn instead:
 // "glow combiner (shader asked; this GL lacks it)". Known once the show
 // has loaded (the glow pass has probed the GL).
-std::string DrawingPathsText(const RyGlowPass& glow);
+std::string DrawingPathsText(const RyGlowPass& glow, const RyDemo& demo);

@@ -113,7 +113,7 @@ int RunShow(int argc, char** argv)
     SetSceneMusic(&musicStream);
     glowPass.SetPath(options.glowPath);
     SetLayerPath(options.layerPath);
-    SetModelPath(options.modelPath);
+    demo.SetModelPath(options.modelPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);
     return RunLive(options);

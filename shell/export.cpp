@@ -1,7 +1,6 @@
 #include "shell/export.h"
 
-#include <GL/glew.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -20,13 +19,14 @@
 #include "core/gl_check.h"
 #include "core/log.h"
 #include "core/show_clock.h"
-#include "core/window.h"
 #include "platform/platform.h"
 #include "shell/drawing_paths.h"
 #include "shell/globals.h"
 #include "shell/show_runner.h"
+#include "shell/show_surface.h"
 #include "shell/stop_signals.h"
 #include "shell/video_writer.h"
+#include "timeline/viewer_keys.h"
 
 namespace {
 
@@ -79,17 +79,6 @@ void SayBegun(const std::string& target, const std::string& paths, const std::st
         RequestStop(SIGPIPE);
 }
 
-// The frame at which the show ends by itself ("finish" or "endproduct"),
-// for the progress line's total; the show's own handling decides the end.
-int64_t ShowEndFrame(int rate, int fps, int64_t fallback)
-{
-    for (uint32_t i = 0; i < demo.SyncCount() && rate > 0; ++i) {
-        if (EndsShow(demo.Point(i).name))
-            return FrameAtOrAfter(double(demo.Point(i).offset) / rate, fps);
-    }
-    return fallback;
-}
-
 // Images that could not be read: the show goes on without them, and the
 // one exporting hears of each file once, as it happens, and of their number
 // at the end (scenes share some images).
@@ -104,7 +93,6 @@ void SayUnreadImage(const char* path, const char* reason)
 int Fail(const std::string& message)
 {
     fprintf(stderr, "vorlix: %s\n", message.c_str());
-    WindowTerminate();
     return 1;
 }
 
@@ -120,7 +108,6 @@ int Stopped(VideoWriter* writer, const std::string& target)
     std::vector<char> line(target.size() + 160);
     StopLine(line.data(), line.size(), signalNumber, true, target.c_str(), kept);
     fputs(line.data(), stderr);
-    WindowTerminate();
     return 128 + signalNumber;
 }
 
@@ -174,6 +161,77 @@ private:
     FILE* file;
 };
 
+
+// The frames an export draws: from first up to last (not included), the
+// show ending by itself at expectedEnd at the latest.
+struct FrameRange {
+    int64_t first = 0;
+    int64_t last = 0;
+    int64_t expectedEnd = 0; // for the progress line's total; the show's own handling decides the end
+};
+
+FrameRange RangeOf(const Options& options, double musicSeconds)
+{
+    const int fps = options.fps;
+    FrameRange range;
+    range.first = options.hasFrom ? FrameAtOrAfter(options.from, fps) : 0;
+    range.last = FrameAtOrAfter(musicSeconds, fps);
+    if (options.hasTo)
+        range.last = std::min(range.last, FrameAtOrAfter(options.to, fps));
+    range.expectedEnd = range.last;
+    const int rate = musicStream.SampleRate();
+    std::vector<SyncPoint> points;
+    for (uint32_t i = 0; i < demo.SyncCount(); ++i)
+        points.push_back(demo.Point(i));
+    ShowMarks marks = MarksOf(points.data(), uint32_t(points.size()), rate, int64_t(musicSeconds * 1000.0));
+    if (marks.endOffset >= 0 && rate > 0)
+        range.expectedEnd = std::min(range.last, FrameAtOrAfter(double(marks.endOffset) / rate, fps));
+    return range;
+}
+
+// What the frame loop came to.
+struct Written {
+    int64_t frames = 0;
+    bool writerFailed = false; // Finish says why
+};
+
+// Draws, reads back and writes the range's frames with their music, after
+// a catch-up to a later first frame; stops at the show's own end, a stop
+// signal or a writer's failure.
+Written WriteFrames(ShowRunner* runner, FixedClock* clock, VideoWriter* writer, const FrameRange& range,
+                    const Options& options)
+{
+    const int fps = options.fps;
+    FrameStepper stepper(musicStream.stream, fps);
+    const int stride = ReadBackStride(options.width);
+    std::vector<unsigned char> pixels(size_t(stride) * size_t(options.height));
+    std::vector<float> audio;
+    Progress progress(fps, std::max<int64_t>(0, range.expectedEnd - range.first));
+
+    RawFrames raw;
+    Written written;
+    StepperCatchUp catchUp(&stepper, fps);
+    bool running = range.first == 0 || range.first >= range.last ||
+                   runner->CatchUp(StepTime{range.first, fps}, fps, &catchUp);
+    for (int64_t k = range.first; running && k < range.last && !StopSignal(); ++k) {
+        clock->frame = k;
+        stepper.BeginFrame(k, &audio);
+        if (!runner->Frame())
+            break; // the frame that ends the show draws nothing
+        ReadBackPicture(pixels.data(), options.width, options.height);
+        raw.Add(pixels);
+        if (!writer->AddFrame(pixels.data(), stride, true) ||
+            !writer->AddAudio(audio.data(), int(audio.size() / 2))) {
+            written.writerFailed = true;
+            break;
+        }
+        ++written.frames;
+        progress.Frame(written.frames, clock->Now());
+    }
+    progress.End();
+    return written;
+}
+
 } // namespace
 
 int RunExport(const Options& options, double musicSeconds)
@@ -185,96 +243,45 @@ int RunExport(const Options& options, double musicSeconds)
     PlatformDeleteFile(kLogFileName);
 
     // Nothing is shown: the offscreen context needs no display at all; a
-    // hidden window is the way where this machine's EGL cannot make one.
-    WindowRequest request;
-    request.fullscreen = false;
-    request.visible = false;
-    request.width = options.width;
-    request.height = options.height;
-    std::string offscreenWhy;
-    std::string context = "on an offscreen GL context";
-    if (!WindowOpenOffscreen(request, &offscreenWhy)) {
-        context = "on a hidden window (no offscreen GL context: " + offscreenWhy + ")";
-        WindowInit();
-        if (!WindowOpen(request))
-            return Fail("no OpenGL context could be made (offscreen: " + offscreenWhy +
-                        "; a window needs a display: try xvfb-run)");
-    }
-    glDisable(GL_LIGHTING);
-
-    // The music is decoded in step with the frames instead of played.
-    FSOUND_SetNonRealtime(1);
+    // hidden window is the way where this machine's EGL cannot make one. The
+    // music is decoded in step with the frames instead of played.
+    ShowSurface surface;
+    if (!surface.OpenUnseen(options.width, options.height))
+        return Fail("no OpenGL context could be made (offscreen: " + surface.OffscreenFailure() +
+                    "; a window needs a display: try xvfb-run)");
+    const std::string context = surface.Kind() == SurfaceKind::Offscreen
+                                    ? "on an offscreen GL context"
+                                    : "on a hidden window (no offscreen GL context: " + surface.OffscreenFailure() + ")";
     SetImageFailureHook(SayUnreadImage);
     FixedClock clock(options.fps);
     ShowRunner runner(&demo, &glowPass, &clock);
-    if (!runner.Start(ExtensionReport::Stderr)) {
-        WindowTerminate();
+    if (!runner.Start(ExtensionReport::Stderr))
         return 1;
-    }
     musicStream.Play();
-    FrameStepper stepper(musicStream.stream, options.fps);
-
-    const int fps = options.fps;
-    const int64_t first = options.hasFrom ? FrameAtOrAfter(options.from, fps) : 0;
-    int64_t last = FrameAtOrAfter(musicSeconds, fps);
-    if (options.hasTo)
-        last = std::min(last, FrameAtOrAfter(options.to, fps));
-    const int64_t expectedEnd =
-        std::min(last, ShowEndFrame(FSOUND_Stream_GetSampleRate(musicStream.stream), fps, last));
+    const FrameRange range = RangeOf(options, musicSeconds);
 
     VideoWriter writer;
     std::string error;
     StopBetweenFrames();
     if (StopSignal())
         return Stopped(&writer, options.exportPath);
-    if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,
-                     &error))
+    if (!writer.Open(options.exportPath.c_str(), options.width, options.height, options.fps, FSOUND_GetOutputRate(),
+                     2, &error))
         return Fail(error);
-    SayBegun(options.exportPath, DrawingPathsText(glowPass), context);
-    RawFrames raw;
+    SayBegun(options.exportPath, DrawingPathsText(glowPass, demo), context);
 
-    // glReadPixels pads each row to the pack alignment of 4, set before
-    // each readback (image loading leaves it at 1).
-    const int stride = (options.width * 3 + 3) & ~3;
-    std::vector<unsigned char> pixels(size_t(stride) * size_t(options.height));
-    std::vector<float> audio;
-    Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
-
-    int64_t written = 0;
-    bool writerFailed = false;
-    StepperCatchUp catchUp(&stepper, fps);
-    bool running = first == 0 || first >= last || runner.CatchUp(StepTime{first, fps}, fps, &catchUp);
-    for (int64_t k = first; running && k < last && !StopSignal(); ++k) {
-        clock.frame = k;
-        stepper.BeginFrame(k, &audio);
-        if (!runner.Frame())
-            break; // the frame that ends the show draws nothing
-        glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, options.width, options.height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
-        CHECK_GL_STEP("readback");
-        raw.Add(pixels);
-        if (!writer.AddFrame(pixels.data(), stride, true) ||
-            !writer.AddAudio(audio.data(), int(audio.size() / 2))) {
-            writerFailed = true;
-            break; // Finish says why
-        }
-        ++written;
-        progress.Frame(written, clock.Now());
-    }
-    progress.End();
-
+    const Written written = WriteFrames(&runner, &clock, &writer, range, options);
     if (StopSignal())
         return Stopped(&writer, options.exportPath);
-    if (written == 0 && !writerFailed)
+    if (written.frames == 0 && !written.writerFailed)
         return Fail("nothing to export: the show has ended before the first frame of the range");
     if (!writer.Finish(&error))
         return Fail(error);
     printf("%s: %lld frames, %.3f s of show time from %.3f s", options.exportPath.c_str(),
-           static_cast<long long>(written), double(written) / fps, double(first) / fps);
+           static_cast<long long>(written.frames), double(written.frames) / options.fps,
+           double(range.first) / options.fps);
     if (!unreadImages.empty())
         printf("; %zu image%s could not be read", unreadImages.size(), unreadImages.size() == 1 ? "" : "s");
     printf("\n");
-    WindowTerminate();
     return 0;
 }

@@ -17,16 +17,18 @@
 #include "shell/capture.h"
 #include "shell/globals.h"
 #include "shell/show_runner.h"
+#include "shell/show_surface.h"
 #include "timeline/viewer_keys.h"
 
 namespace {
 
 // In a window of any shape the picture keeps 16:9, with black bars beside
-// or above it (the composite clears the whole window to black first).
-void FitPictureToWindow()
+// or above it (the frame's clear covers the whole window, whatever the
+// viewport).
+void FitPictureToWindow(const ShowSurface& surface)
 {
     int width, height, x, y, w, h;
-    WindowFramebufferSize(&width, &height);
+    surface.Size(&width, &height);
     FitSixteenByNine(width, height, &x, &y, &w, &h);
     glViewport(x, y, w, h);
 }
@@ -35,12 +37,12 @@ void FitPictureToWindow()
 // timeline's list; then the music moves to the start and reports from there.
 class DeviceCatchUp : public TimelineCatchUp {
 public:
-    DeviceCatchUp() : TimelineCatchUp(&::demo, FSOUND_Stream_GetSampleRate(musicStream.stream)) {}
+    DeviceCatchUp() : TimelineCatchUp(&::demo, musicStream.SampleRate()) {}
 
     void GoOnFrom(StepTime t) override
     {
         int ms = int(t.count * 1000 / t.perSecond);
-        FSOUND_Stream_SetTime(musicStream.stream, ms);
+        musicStream.SeekMs(ms);
         // From there the music reports the points at the start once more;
         // those already handled are not handled again.
         uint64_t from = uint64_t(ms) * uint64_t(rate) / 1000u;
@@ -159,12 +161,12 @@ private:
 
     int64_t NowMs() const { return int64_t(std::llround(clock->Now() * 1000.0)); }
 
-    static int Rate() { return FSOUND_Stream_GetSampleRate(musicStream.stream); }
+    static int Rate() { return musicStream.SampleRate(); }
 
     static bool MusicAtItsEnd()
     {
-        unsigned length = FSOUND_Stream_GetLengthSamples(musicStream.stream);
-        return length > 0 && FSOUND_Stream_GetPosition(musicStream.stream) >= length;
+        unsigned length = musicStream.LengthSamples();
+        return length > 0 && musicStream.Position() >= length;
     }
 
     // The times the keys jump between, from the timeline in use.
@@ -172,7 +174,7 @@ private:
     {
         int rate = Rate();
         int64_t musicMs =
-            rate > 0 ? int64_t(FSOUND_Stream_GetLengthSamples(musicStream.stream)) * 1000 / rate : 0;
+            rate > 0 ? int64_t(musicStream.LengthSamples()) * 1000 / rate : 0;
         std::vector<SyncPoint> points;
         for (uint32_t i = 0; i < demo.SyncCount(); ++i)
             points.push_back(demo.Point(i));
@@ -196,7 +198,7 @@ private:
         if (!paused) {
             paused = true;
             clock->Stand(clock->Now());
-            FSOUND_SetPaused(musicStream.channel, 1);
+            musicStream.SetPaused(true);
             return;
         }
         // The music goes on from the sample where it stopped, and show
@@ -204,13 +206,13 @@ private:
         paused = false;
         int rate = Rate();
         if (rate > 0)
-            clock->Run(double(FSOUND_Stream_GetPosition(musicStream.stream)) / rate);
-        FSOUND_SetPaused(musicStream.channel, 0);
+            clock->Run(double(musicStream.Position()) / rate);
+        musicStream.SetPaused(false);
     }
 
     // Silences the music; once paused, the audio layer holds back every
     // report on its way, so none reaches the timeline while it starts over.
-    static void HoldMusic() { FSOUND_SetPaused(musicStream.channel, 1); }
+    static void HoldMusic() { musicStream.SetPaused(true); }
 
     // Lands at ms, paused there or playing from there. False when the show
     // ends before ms: the music stays held, and the next pass finds the show
@@ -229,7 +231,7 @@ private:
         else
             clock->Run(double(ms) / 1000.0);
         if (!paused)
-            FSOUND_SetPaused(musicStream.channel, 0);
+            musicStream.SetPaused(false);
         drawOnce = true;
         return true;
     }
@@ -282,7 +284,7 @@ private:
             Log("Timeline not read again: %s; the show goes on as it was\n", text.c_str());
             fprintf(stderr, "vorlix: timeline not read again: %s; the show goes on as it was\n", text.c_str());
             if (!paused)
-                FSOUND_SetPaused(musicStream.channel, 0);
+                musicStream.SetPaused(false);
             return;
         }
         Log("Timeline read again: %u sync points\n", demo.SyncCount());
@@ -313,67 +315,60 @@ private:
     uint64_t takenStamp = 0; // of the version in use
 };
 
-} // namespace
-
-int RunLive(const Options& options)
+// The show's window: fullscreen, or a window of the asked size; kept
+// iconified while the show loads. False when none could be made.
+bool OpenShowWindow(const Options& options, ShowSurface* surface)
 {
-    WindowInit();
-    PlatformDeleteFile(kLogFileName);
-
-    WindowRequest request; // fullscreen 1920 x 1080, 32 alpha and depth bits asked
+    SurfaceRequest request; // fullscreen 1920 x 1080
     if (options.windowed) {
         request.fullscreen = false;
         request.width = options.windowWidth;
         request.height = options.windowHeight;
     }
-    if (!WindowOpen(request)) {
-        WindowTerminate();
-        return 0;
-    }
+    if (!surface->Open(request))
+        return false;
     WindowIconify();
     char title[16];
     PlatformFormat(title, sizeof title, "%s", "vorlix");
     WindowSetTitle(title);
     WindowDisableStickyKeys();
     WindowSwapInterval(0);
-    glDisable(GL_LIGHTING);
     WindowSetTime(0.0);
+    return true;
+}
 
-    ViewerClock clock;
-    ShowRunner runner(&demo, &glowPass, &clock);
+// Loads the show and takes it to its start, the music ready to play from
+// there. False when the GL lacks what the show needs or the show ends
+// before the start.
+bool StartShow(const Options& options, ShowRunner* runner, ViewerClock* clock, StepTime start)
+{
     FSOUND_SetOutputDelay(options.audioOffsetMs);
-    if (!runner.Start(ExtensionReport::MessageBox)) {
-        WindowTerminate();
-        return 0;
-    }
+    if (!runner->Start(ExtensionReport::MessageBox))
+        return false;
     // A plain run stays quiet on the terminal; with options the user hears
     // why there is no sound.
     if (options.given && !strcmp(FSOUND_GetDriverName(FSOUND_GetDriver()), "dummy"))
         fprintf(stderr, "vorlix: no sound output found; the music plays silently in real time\n");
-    clock.HeardAfter(FSOUND_GetLatencyMs() / 1000.0);
-    // The start is taken to the millisecond, where the music can seek.
-    StepTime start{options.hasFrom ? int64_t(std::floor(options.from * 1000.0)) : 0, 1000};
+    clock->HeardAfter(FSOUND_GetLatencyMs() / 1000.0);
     DeviceCatchUp music;
-    if (options.hasFrom && !runner.CatchUp(start, kCatchUpPace, &music)) {
-        WindowTerminate();
-        return 0;
-    }
-    WindowRestore();
-    clock.Run(start.Seconds());
-    musicStream.Play();
+    return !options.hasFrom || runner->CatchUp(start, kCatchUpPace, &music);
+}
 
-    Viewer viewer(options, &runner, &clock);
+// Frames until Escape, a closed window or the show's end (unless it
+// starts over).
+void PlayFrames(const Options& options, const ShowSurface& surface, ShowRunner* runner, Viewer* viewer)
+{
     do {
-        bool drew = viewer.DrawDue();
+        bool drew = viewer->DrawDue();
         if (drew) {
             if (options.windowed)
-                FitPictureToWindow();
-            if (runner.Frame()) {
+                FitPictureToWindow(surface);
+            if (runner->Frame()) {
                 WindowSwapBuffers();
                 if (WindowKeyDown(kKeyF1))
                     CaptureFrame();
             } else {
-                if (!viewer.StartOver())
+                if (!viewer->StartOver())
                     break;
                 // Nothing shown this pass, but the window is still heard:
                 // Escape and the keys work however often the show ends.
@@ -385,9 +380,29 @@ int RunLive(const Options& options)
             WindowPollEvents();
             PlatformSleep(10);
         }
-        viewer.AfterFrame(drew);
+        viewer->AfterFrame(drew);
     } while (!WindowEscapePressed() && WindowIsOpen());
+}
 
-    WindowTerminate();
+} // namespace
+
+int RunLive(const Options& options)
+{
+    PlatformDeleteFile(kLogFileName);
+    ShowSurface surface;
+    if (!OpenShowWindow(options, &surface))
+        return 0;
+    ViewerClock clock;
+    ShowRunner runner(&demo, &glowPass, &clock);
+    // The start is taken to the millisecond, where the music can seek.
+    StepTime start{options.hasFrom ? int64_t(std::floor(options.from * 1000.0)) : 0, 1000};
+    if (!StartShow(options, &runner, &clock, start))
+        return 0;
+    WindowRestore();
+    clock.Run(start.Seconds());
+    musicStream.Play();
+
+    Viewer viewer(options, &runner, &clock);
+    PlayFrames(options, surface, &runner, &viewer);
     return 0;
 }

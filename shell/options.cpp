@@ -81,6 +81,41 @@ bool Fail(std::string* error, const std::string& message)
 
 } // namespace
 
+// Options that are good one by one but not together.
+static bool CheckCombinations(const Options& options, bool sawFps, bool sawSize, std::string* error)
+{
+    bool exporting = !options.exportPath.empty();
+    if (!exporting && (sawFps || sawSize || options.hasTo)) {
+        *error = std::string(sawFps ? "--fps" : sawSize ? "--size" : "--to") + " only applies with --export";
+        return false;
+    }
+    if (exporting && (options.watch || options.loop)) {
+        *error = std::string(options.watch ? "--watch" : "--loop") + " only applies to playing, not with --export";
+        return false;
+    }
+    if (exporting && options.windowed) {
+        *error = "--window does not apply with --export (the export renders offscreen)";
+        return false;
+    }
+    if (exporting && options.audioOffsetMs != 0) {
+        *error = "--audio-offset does not apply with --export (the video's sound is in step by itself)";
+        return false;
+    }
+    if (options.hasFrom && options.hasTo && options.from >= options.to) {
+        *error = "--from must come before --to";
+        return false;
+    }
+    if (exporting && options.hasFrom && options.hasTo &&
+        FrameAtOrAfter(options.from, options.fps) >= FrameAtOrAfter(options.to, options.fps)) {
+        char text[200];
+        snprintf(text, sizeof text, "no frame falls between --from %.3f and --to %.3f at %d fps (one every %.3f s)",
+                 options.from, options.to, options.fps, 1.0 / options.fps);
+        *error = text;
+        return false;
+    }
+    return true;
+}
+
 OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, std::string* error)
 {
     *options = Options();
@@ -202,36 +237,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
             return OptionsResult::Error;
         }
     }
-    bool exporting = !options->exportPath.empty();
-    if (!exporting && (sawFps || sawSize || options->hasTo)) {
-        *error = std::string(sawFps ? "--fps" : sawSize ? "--size" : "--to") + " only applies with --export";
-        return OptionsResult::Error;
-    }
-    if (exporting && (options->watch || options->loop)) {
-        *error = std::string(options->watch ? "--watch" : "--loop") + " only applies to playing, not with --export";
-        return OptionsResult::Error;
-    }
-    if (exporting && options->windowed) {
-        *error = "--window does not apply with --export (the export renders offscreen)";
-        return OptionsResult::Error;
-    }
-    if (exporting && options->audioOffsetMs != 0) {
-        *error = "--audio-offset does not apply with --export (the video's sound is in step by itself)";
-        return OptionsResult::Error;
-    }
-    if (options->hasFrom && options->hasTo && options->from >= options->to) {
-        *error = "--from must come before --to";
-        return OptionsResult::Error;
-    }
-    if (exporting && options->hasFrom && options->hasTo &&
-        FrameAtOrAfter(options->from, options->fps) >= FrameAtOrAfter(options->to, options->fps)) {
-        char text[200];
-        snprintf(text, sizeof text, "no frame falls between --from %.3f and --to %.3f at %d fps (one every %.3f s)",
-                 options->from, options->to, options->fps, 1.0 / options->fps);
-        *error = text;
-        return OptionsResult::Error;
-    }
-    return OptionsResult::Run;
+    return CheckCombinations(*options, sawFps, sawSize, error) ? OptionsResult::Run : OptionsResult::Error;
 }
 
 bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string* error)

@@ -11,33 +11,16 @@
 #include "shell/drawing_paths.h"
 #include "timeline/demo.h"
 
-namespace {
-// The ended flag of the runner in use: the controller's host has no user
-// data.
-bool* activeEnded = nullptr;
-} // namespace
-
 ShowRunner::ShowRunner(RyDemo* demo_, RyGlowPass* glow_, ShowClock* clock_)
     : demo(demo_), glow(glow_), ended(false)
 {
     clock.inner = clock_;
-    activeEnded = &ended;
-    SetShowClock(&clock);
-    demo->SetHost(RyDemoHost{ShowClockNow, EndActive});
+    demo->SetHost(this);
 }
 
 ShowRunner::~ShowRunner()
 {
-    demo->SetHost(RyDemo::DefaultHost());
-    SetShowClock(nullptr);
-    if (activeEnded == &ended)
-        activeEnded = nullptr;
-}
-
-void ShowRunner::EndActive()
-{
-    if (activeEnded)
-        *activeEnded = true;
+    demo->SetHost(nullptr);
 }
 
 bool ShowRunner::Start(ExtensionReport report)
@@ -48,7 +31,6 @@ bool ShowRunner::Start(ExtensionReport report)
             Fatal(failure);
         return false;
     }
-    StartImages();
     SetGlobalGlState();
     CHECK_GL_STEP("GL set-up");
     // The log's first line; a folder where it cannot be written is said
@@ -61,7 +43,7 @@ bool ShowRunner::Start(ExtensionReport report)
     if (failure.Failed())
         Fatal(failure);
     if (glow)
-        Log("Drawing paths: %s\n", DrawingPathsText(*glow).c_str());
+        Log("Drawing paths: %s\n", DrawingPathsText(*glow, *demo).c_str());
     return true;
 }
 

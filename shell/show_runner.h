@@ -5,8 +5,8 @@
 #include "core/log.h"
 #include "core/show_clock.h"
 #include "shell/startup.h"
+#include "timeline/demo.h"
 
-class RyDemo;
 class RyGlowPass;
 
 // A show time as an exact fraction of a second, so that catch-up steps and
@@ -58,20 +58,21 @@ private:
     uint32_t next = 0; // the first point not yet reported
 };
 
-// Runs the show on the window the front end has made: start-up, catching up
-// to a show time, one frame, the end. Time is read only through the clock
-// it is given; the show ends only through Ended(). Live play and the export
-// are front ends around it that differ in their clock, their presentation
-// and their music.
-class ShowRunner {
+// Runs the show on the surface the front end has opened: start-up, catching
+// up to a show time, one frame, the end. Time is read only through the
+// clock it is given; it is the controller's host, which tells it of the
+// show's own end. Live play and the export are front ends around it that
+// differ in their clock, their presentation and their music.
+class ShowRunner : private RyDemoHost {
 public:
     ShowRunner(RyDemo* demo, RyGlowPass* glow, ShowClock* clock);
-    ~ShowRunner();
+    ~ShowRunner() override;
 
     ShowRunner(const ShowRunner&) = delete;
     ShowRunner& operator=(const ShowRunner&) = delete;
 
-    // GL, images, the global GL state, then the show's data. False when the
+    // GL, the global GL state, then the show's data, on the surface opened
+    // (shell/show_surface.h), whose image library is ready. False when the
     // GL lacks what the show needs (reported as report says). A loading
     // failure ends the process through Fatal, with its reason.
     bool Start(ExtensionReport report);
@@ -97,8 +98,6 @@ public:
     // frame draws nothing.
     bool Frame();
 
-    bool Ended() const { return ended; }
-
 private:
     // The front end's clock, or a time the catch-up stands at.
     class StandingClock : public ShowClock {
@@ -109,8 +108,9 @@ private:
         double at = 0.0;
     };
 
-    // The ending the controller calls, for the runner in use.
-    static void EndActive();
+    // The controller's host: the clock's time, and the show's own end.
+    double Now() override { return clock.Now(); }
+    void EndShow() override { ended = true; }
     // One undrawn step of the timeline at time t; false when the show ended.
     bool Step(StepTime t, CatchUpMusic* music);
     // CatchUp, its log lines beginning with what.

@@ -1,9 +1,6 @@
 #include "shell/startup.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -15,6 +12,7 @@
 
 bool StartGl(ExtensionReport report, LoadFailure* failure)
 {
+    PlatformClearFailure();
     GLenum result = WindowStartGlew();
     if (result != GLEW_OK) {
         const char* reason = reinterpret_cast<const char*>(glewGetErrorString(result));
@@ -35,15 +33,6 @@ bool StartGl(ExtensionReport report, LoadFailure* failure)
     else
         fprintf(stderr, "vorlix: %s", missing);
     return false;
-}
-
-void StartImages()
-{
-    ilInit();
-    iluInit();
-    ilutInit();
-    ilutRenderer(ILUT_OPENGL);
-    ilutEnable(ILUT_OPENGL_CONV);
 }
 
 void SetGlobalGlState()

@@ -18,9 +18,6 @@ enum class ExtensionReport {
 // extension is missing (already reported; failure stays empty).
 bool StartGl(ExtensionReport report, LoadFailure* failure);
 
-// DevIL, ILU and ILUT ready to make GL textures.
-void StartImages();
-
 // The global GL state every frame starts from.
 void SetGlobalGlState();
 

@@ -10,7 +10,6 @@
 #include "common/texture_units.h"
 #include "core/gl_check.h"
 #include "core/log.h"
-#include "core/show_clock.h"
 #include "core/window.h"
 #include "platform/platform.h"
 #include "postfx/glow_pass.h"
@@ -23,13 +22,8 @@ std::atomic<RyDemo*> activeDemo{nullptr};
 
 } // namespace
 
-RyDemoHost RyDemo::DefaultHost()
-{
-    return RyDemoHost{ShowClockNow, WindowTerminate};
-}
-
 RyDemo::RyDemo(RyMusicStream* music_, RyGlowPass* glow_, CScene* const sceneObjects_[kSceneCount],
-               RyDemoHost host_)
+               RyDemoHost* host_)
     : firedSync(-1), sceneIndex(0), syncsInScene(0), syncPoints(), syncCount(0), currentSync(0),
       sceneStarted(false), scenes(), finishRequest(false), lastHandledSync(-1), music(music_),
       glow(glow_), host(host_)
@@ -76,6 +70,24 @@ LoadFailure RyDemo::Load(const char* syncFile)
         CHECK_GL_STEP("scene %02d render while loading", k);
     }
     return LoadFailure::None();
+}
+
+void RyDemo::SetModelPath(ModelPath path)
+{
+    modelPath = path;
+    for (CScene* scene : sceneObjects)
+        scene->AnimatedModel().SetPath(path);
+}
+
+double RyDemo::Now()
+{
+    return host ? host->Now() : WindowGetTime();
+}
+
+void RyDemo::EndShow()
+{
+    if (host)
+        host->EndShow();
 }
 
 void RyDemo::ListenToMusic()
@@ -135,7 +147,7 @@ bool RyDemo::HandleSync()
         // "finish" is also caught here: its report may be counted before
         // OnSync has set the request.
         if (EndsShow(name)) {
-            host.terminate();
+            EndShow();
             return false;
         }
         if (IsSceneCut(name)) {
@@ -151,7 +163,7 @@ bool RyDemo::HandleSync()
     }
     if (!sceneStarted) {
         sceneStarted = true;
-        float t0 = float(host.getTime());
+        float t0 = float(Now());
         scenes[sceneIndex]->Start(t0, syncsInScene);
         DisableTextureUnits();
     }
@@ -161,7 +173,7 @@ bool RyDemo::HandleSync()
 bool RyDemo::Advance()
 {
     if (finishRequest.load()) {
-        host.terminate();
+        EndShow();
         return false;
     }
     return HandleSync();
@@ -192,7 +204,7 @@ void RyDemo::ResumeReportsAt(int32_t next)
 void RyDemo::Frame()
 {
     if (finishRequest.load()) {
-        host.terminate();
+        EndShow();
         return;
     }
     // Cleared before the timeline steps: a scene's Start sets the clear
@@ -206,7 +218,7 @@ void RyDemo::Frame()
 
     CScene* scene = scenes[sceneIndex];
     glPushAttrib(GL_ALL_ATTRIB_BITS); // outer: undoes the composite's and overlay's state
-    float t = float(host.getTime());
+    float t = float(Now());
     glPushAttrib(GL_ALL_ATTRIB_BITS); // inner: undoes the scene render's state
     if (glow)
         glow->BeginCapture();

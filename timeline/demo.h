@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/model_draw_path.h"
 #include "audio/fsound.h"
 #include "timeline/scene.h"
 #include "timeline/show_rules.h"
@@ -13,20 +14,23 @@ class RyGlowPass;
 class RyMusicStream;
 
 
-// Where the controller reads time and how it ends the show; the window
-// layer's by default.
-struct RyDemoHost {
-    double (*getTime)();
-    void (*terminate)();
+// What the controller runs in: where it reads the show's time and whom it
+// tells that the show has ended by itself (the runner in use).
+class RyDemoHost {
+public:
+    virtual ~RyDemoHost() {}
+    virtual double Now() = 0;
+    virtual void EndShow() = 0;
 };
 
 // Turns the music's sync points into the show: which scene is current, when
 // its Start runs, and the glow-wrapped render of every frame.
 class RyDemo {
 public:
-    // sceneObjects: the eight scenes in show order.
+    // sceneObjects: the eight scenes in show order. Without a host the
+    // time is the window's timer and the end is told to no one.
     RyDemo(RyMusicStream* music, RyGlowPass* glow, CScene* const sceneObjects[kSceneCount],
-           RyDemoHost host = DefaultHost());
+           RyDemoHost* host = nullptr);
 
     // The folder the music and the scenes' files are read from at Load;
     // kDataFolder until set.
@@ -74,8 +78,14 @@ public:
     // does not play.
     LoadFailure ReloadSync(const char* syncFile);
 
-    // Where time is read and how the show ends (live play, export).
-    void SetHost(RyDemoHost host_) { host = host_; }
+    // The path every scene's model draws with from the next frame on, and
+    // the one set (Auto at first).
+    void SetModelPath(ModelPath path);
+    ModelPath ModelsPath() const { return modelPath; }
+
+    // Where time is read and the end is told (live play, export); null for
+    // none.
+    void SetHost(RyDemoHost* host_) { host = host_; }
 
     // The audio library's sync callback: runs on the audio thread, touches
     // only the fired counter and the finish request.
@@ -86,8 +96,6 @@ public:
 
     // True once a "finish" report has been seen.
     bool FinishRequested() const { return finishRequest.load(); }
-
-    static RyDemoHost DefaultHost();
 
     // Where the timeline stands.
     int32_t SceneIndex() const { return sceneIndex; }
@@ -105,6 +113,9 @@ private:
     bool HandleSync();
     // Hands the sync points to the music and its reports to this controller.
     void ListenToMusic();
+    // The host's time, and telling it of the end.
+    double Now();
+    void EndShow();
 
     std::atomic<int32_t> firedSync;
     int32_t sceneIndex;
@@ -119,6 +130,7 @@ private:
     RyMusicStream* music;
     RyGlowPass* glow;
     CScene* sceneObjects[kSceneCount];
-    RyDemoHost host;
+    RyDemoHost* host;
     std::string dataFolder = kDataFolder;
+    ModelPath modelPath = ModelPath::Auto;
 };

@@ -60,6 +60,7 @@ SyncFileStatus RefuseNonFile(PlatformFileKind kind)
 
 SyncFileStatus ReadSyncFile(const char* path, SyncPoint* points, uint32_t* count)
 {
+    PlatformClearFailure();
     *count = 0;
     PlatformFileKind kind;
     FILE* file = PlatformOpenRegularFile(path, &kind);

@@ -9,6 +9,7 @@ ShowMarks MarksOf(const SyncPoint* points, uint32_t count, int rate, int64_t mus
 {
     ShowMarks marks;
     marks.sceneStarts.push_back(0);
+    marks.sceneStartOffsets.push_back(0);
     marks.end = std::max<int64_t>(0, musicMs - 1);
     if (rate <= 0)
         return marks;
@@ -17,15 +18,20 @@ ShowMarks MarksOf(const SyncPoint* points, uint32_t count, int rate, int64_t mus
         int64_t at = (int64_t(points[i].offset) * 1000 + rate - 1) / rate;
         if (EndsShow(points[i].name)) {
             marks.end = std::max<int64_t>(0, std::min(marks.end, at - 1));
+            marks.endOffset = int64_t(points[i].offset);
             break;
         }
         // Cuts past the last scene move nothing.
-        if (IsSceneCut(points[i].name) && int(marks.sceneStarts.size()) < kSceneCount)
+        if (IsSceneCut(points[i].name) && int(marks.sceneStarts.size()) < kSceneCount) {
             marks.sceneStarts.push_back(at);
+            marks.sceneStartOffsets.push_back(points[i].offset);
+        }
     }
     // A cut at or past the end is never shown.
-    while (marks.sceneStarts.size() > 1 && marks.sceneStarts.back() > marks.end)
+    while (marks.sceneStarts.size() > 1 && marks.sceneStarts.back() > marks.end) {
         marks.sceneStarts.pop_back();
+        marks.sceneStartOffsets.pop_back();
+    }
     return marks;
 }
 

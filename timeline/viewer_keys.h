@@ -16,6 +16,11 @@ struct ShowMarks {
     // The last millisecond before the show ends by itself ("finish",
     // "endproduct" or the end of the music).
     int64_t end = 0;
+    // The same cuts exactly, as the music's sample offsets (0 first), and
+    // the point that ends the show by itself (-1 when only the music's end
+    // does): what frame-exact playing counts from.
+    std::vector<uint64_t> sceneStartOffsets;
+    int64_t endOffset = -1;
 };
 
 // musicMs: the music's length; rate: its sample rate.

@@ -90,8 +90,6 @@ protected:
         calls.Clear();
     }
 
-    void TearDown() override { SetModelPath(ModelPath::Auto); }
-
     // Saves the file and loads it into model.
     void LoadFixture(Lib3dsFile* file, RyModel3DS& model)
     {
@@ -305,7 +303,6 @@ TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)
     for (const Case& c : cases) {
         SCOPED_TRACE(ModelPathName(path));
         SetUp();
-        SetModelPath(path);
         Lib3dsFile* file = NewFixtureFile();
         AddFixtureCamera(file, "Cam", {0, -10, 0}, {0, 0, 0}, 45.0f, true, 10);
         FixtureMesh square = FixtureSquare("Quad", 1.0f);
@@ -313,6 +310,7 @@ TEST_F(ModelDrawTest, MissingAndShortTexelListsGiveZeroCoordinates)
         AddFixtureMesh(file, square);
         AddFixtureObjectNode(file, "Quad", 1);
         RyModel3DS model;
+        model.SetPath(path);
         LoadFixture(file, model);
 
         glTexCoord2f(0.7f, 0.7f); // must not leak into the drawing
@@ -341,7 +339,7 @@ TEST_F(ModelDrawTest, FacesWithPointsOutsideTheMeshAreSkipped)
     // Damaged after loading, so that no file check stands in the way; only
     // the reference path reads the mesh again (the fast one's arrays come
     // from the same builder at load, tested without GL).
-    SetModelPath(ModelPath::Reference);
+    model.SetPath(ModelPath::Reference);
     Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(model.File(), "Quad");
     ASSERT_NE(nullptr, mesh);
     mesh->faceL[1].points[2] = 60000;

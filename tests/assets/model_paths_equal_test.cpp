@@ -92,14 +92,13 @@ protected:
         ASSERT_TRUE(OpenTestContext(kSize, kSize));
         InitImageLibraries();
     }
-    void TearDown() override { SetModelPath(ModelPath::Auto); }
 };
 
 // One frame of model through path, with the state saved around it as the
 // scenes do, read back as RGBA.
 std::vector<unsigned char> Picture(RyModel3DS& model, ModelPath path, float time)
 {
-    SetModelPath(path);
+    model.SetPath(path);
     glViewport(0, 0, kSize, kSize);
     glClearColor(0.1f, 0.2f, 0.3f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

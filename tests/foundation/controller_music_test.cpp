@@ -30,6 +30,12 @@ public:
 double NoTime() { return 0.0; }
 void NoTerminate() {}
 
+class NoHost : public RyDemoHost {
+public:
+    double Now() override { return NoTime(); }
+    void EndShow() override { NoTerminate(); }
+};
+
 struct Record {
     const char* name;
     uint32_t offset;
@@ -67,7 +73,8 @@ TEST(ControllerMusic, LoadHandsEveryRecordToTheMusic)
     for (int k = 0; k < kSceneCount; ++k)
         list[k] = &sceneObjects[k];
     RyMusicStream music;
-    RyDemo demo(&music, nullptr, list, RyDemoHost{NoTime, NoTerminate});
+    NoHost noHost;
+    RyDemo demo(&music, nullptr, list, &noHost);
     // Points then fire only when asked, on this thread.
     FSOUND_SetNonRealtime(1);
     ASSERT_FALSE(demo.Load("sync.rys").Failed());

@@ -33,6 +33,13 @@ void FakeTerminate()
     Record("T");
 }
 
+class FakeHost : public RyDemoHost {
+public:
+    double Now() override { return FakeTime(); }
+    void EndShow() override { FakeTerminate(); }
+};
+FakeHost fakeHost;
+
 class RecordingScene : public CScene {
 public:
     explicit RecordingScene(int id_) : id(id_) {}
@@ -92,7 +99,7 @@ protected:
         CScene* list[kSceneCount];
         for (int k = 0; k < kSceneCount; ++k)
             list[k] = scenes[size_t(k)].get();
-        demo = new RyDemo(nullptr, nullptr, list, RyDemoHost{FakeTime, FakeTerminate});
+        demo = new RyDemo(nullptr, nullptr, list, &fakeHost);
         WriteSyncFile("sync.rys", names);
         events.clear();
         terminations = 0;
@@ -190,7 +197,7 @@ TEST_F(ControllerTest, LoadsAndRendersEverySceneOnceInOrder)
     CScene* list[kSceneCount];
     for (int k = 0; k < kSceneCount; ++k)
         list[k] = scenes[size_t(k)].get();
-    demo = new RyDemo(nullptr, nullptr, list, RyDemoHost{FakeTime, FakeTerminate});
+    demo = new RyDemo(nullptr, nullptr, list, &fakeHost);
     WriteSyncFile("sync.rys", {"a"});
     events.clear();
     fakeNow = 5.0;

@@ -26,6 +26,12 @@ double Now()
 }
 void Terminate() {}
 
+class Host : public RyDemoHost {
+public:
+    double Now() override { return ::Now(); }
+    void EndShow() override { Terminate(); }
+};
+
 // Where a scene makes its deliberate error.
 enum class Plant { Nothing, Start, Render, Overlay };
 
@@ -136,7 +142,8 @@ TEST_F(GlSteps, AnErrorPlantedInAStepIsReportedWithItsName)
         for (int k = 0; k < kSceneCount; ++k)
             list[k] = &scenes[size_t(k)];
         RyGlowPass glow;
-        RyDemo demo(nullptr, &glow, list, RyDemoHost{Now, Terminate});
+        Host host;
+        RyDemo demo(nullptr, &glow, list, &host);
         LoadFailure failure = demo.Load("data/syncpoints.rys");
         ASSERT_FALSE(failure.Failed()) << failure.format;
 

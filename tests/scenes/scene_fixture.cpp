@@ -27,6 +27,14 @@ double FakeTime()
 
 void FakeTerminate() {}
 
+// The controller's host: the fake time, an end told to no one.
+class FakeHost : public RyDemoHost {
+public:
+    double Now() override { return FakeTime(); }
+    void EndShow() override { FakeTerminate(); }
+};
+FakeHost fakeHost;
+
 float FakeLevel()
 {
     return fakeLevel;
@@ -155,7 +163,7 @@ EyePoint ToEye(const FbVertex& v, double farPlane)
 
 TestShow::TestShow()
     : s01(&s01Model, &s01Texture), list{&s00, &s01, &s02, &s03, &s04, &s05, &s06, &s07},
-      demo(new RyDemo(nullptr, nullptr, list, RyDemoHost{FakeTime, FakeTerminate}))
+      demo(new RyDemo(nullptr, nullptr, list, &fakeHost))
 {
 }
 
