@@ -192,8 +192,7 @@ int main(int argc, char** argv)
     // As the export opens it: unseen, the music stepped, not played.
     ShowSurface surface;
     if (!surface.OpenUnseen(kWidth, kHeight)) {
-        fprintf(stderr, "scene_fps: no OpenGL context (offscreen: %s)
-", surface.OffscreenFailure().c_str());
+        fprintf(stderr, "scene_fps: no OpenGL context (offscreen: %s)\n", surface.OffscreenFailure().c_str());
         return 1;
     }
     sceneLevelSource = BenchLevel;
