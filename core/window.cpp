@@ -128,6 +128,13 @@ bool WindowOpen(const WindowRequest& request)
     return true;
 }
 
+const char* WindowFailureReason()
+{
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description ? description : "";
+}
+
 void WindowIconify()
 {
     if (window)

@@ -29,6 +29,10 @@ bool WindowInit();
 // Opens the window with a current GL context; false when none could be made.
 bool WindowOpen(const WindowRequest& request);
 
+// Why the last WindowInit or WindowOpen failed, in the window library's
+// words ("" when it gave none).
+const char* WindowFailureReason();
+
 void WindowIconify();
 void WindowRestore();
 void WindowSetTitle(const char* title);

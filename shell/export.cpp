@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "shell/drawing_paths.h"
 #include "shell/globals.h"
+#include "shell/run_messages.h"
 #include "shell/show_runner.h"
 #include "shell/stop_signals.h"
 #include "shell/video_writer.h"
@@ -69,11 +70,12 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
-// The export's first line, once its file is begun: what it writes and how
-// it draws. Further facts about the run belong on this line too.
-void SayBegun(const std::string& target, const std::string& paths)
+// The export's first line, once its file is begun and before its first
+// frame: what it writes, how much, and how it draws. Further facts about the
+// run belong on this line too.
+void SayBegun(const std::string& target, const std::string& plan, const std::string& paths)
 {
-    printf("%s: exporting with %s\n", target.c_str(), paths.c_str());
+    printf("%s: exporting %s, with %s\n", target.c_str(), plan.c_str(), paths.c_str());
     if (fflush(stdout) != 0 && errno == EPIPE)
         RequestStop(SIGPIPE);
 }
@@ -146,12 +148,28 @@ private:
     int64_t next = 0;
 };
 
+// How the export's show ended: its own end, the end of the range asked
+// for, or the end of the music.
+void SayExportEnded(const Options& options, bool showEnded, int64_t endFrame, double musicSeconds)
+{
+    double at = double(endFrame) / options.fps;
+    if (showEnded) {
+        SayShowEnded(ShowEnd::SyncPoint, demo.EndingPoint() ? demo.EndingPoint() : "", at);
+    } else if (options.hasTo && FrameAtOrAfter(options.to, options.fps) < FrameAtOrAfter(musicSeconds, options.fps)) {
+        char detail[64];
+        snprintf(detail, sizeof detail, "the end of the range (--to %g)", options.to);
+        SayShowEnded(ShowEnd::RangeEnd, detail, at);
+    } else {
+        SayShowEnded(ShowEnd::MusicEnd, "", at);
+    }
+}
+
 } // namespace
 
 int RunExport(const Options& options, double musicSeconds)
 {
-    // Loading failures end the export with a message and a non-zero code.
-    SetFatalEcho(1);
+    // Problems the export goes on after are said as they happen.
+    SetProblemEcho();
     CatchStopSignals();
     StopAtOnceUntilBegun(options.exportPath.c_str());
     WindowInit();
@@ -195,7 +213,8 @@ int RunExport(const Options& options, double musicSeconds)
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, fps, FSOUND_GetOutputRate(), 2,
                      &error))
         return Fail(error);
-    SayBegun(options.exportPath, DrawingPathsText(glowPass));
+    SayBegun(options.exportPath, ExportPlanText(options.width, options.height, fps, std::max<int64_t>(0, expectedEnd - first)),
+             DrawingPathsText(glowPass));
 
     // glReadPixels pads each row to the pack alignment of 4, set before
     // each readback (image loading leaves it at 1).
@@ -205,11 +224,13 @@ int RunExport(const Options& options, double musicSeconds)
     Progress progress(fps, std::max<int64_t>(0, expectedEnd - first));
 
     int64_t written = 0;
+    int64_t endFrame = first; // the first frame not written
     bool writerFailed = false;
     StepperCatchUp catchUp(&stepper, fps);
     bool running = first == 0 || first >= last || runner.CatchUp(StepTime{first, fps}, fps, &catchUp);
     for (int64_t k = first; running && k < last && !StopSignal(); ++k) {
         clock.frame = k;
+        endFrame = k;
         stepper.BeginFrame(k, &audio);
         if (!runner.Frame())
             break; // the frame that ends the show draws nothing
@@ -223,6 +244,7 @@ int RunExport(const Options& options, double musicSeconds)
             break; // Finish says why
         }
         ++written;
+        endFrame = k + 1;
         progress.Frame(written, clock.Now());
     }
     progress.End();
@@ -233,6 +255,7 @@ int RunExport(const Options& options, double musicSeconds)
         return Fail("nothing to export: the show has ended before the first frame of the range");
     if (!writer.Finish(&error))
         return Fail(error);
+    SayExportEnded(options, runner.Ended(), endFrame, musicSeconds);
     printf("%s: %lld frames, %.3f s of show time from %.3f s", options.exportPath.c_str(),
            static_cast<long long>(written), double(written) / fps, double(first) / fps);
     if (!unreadImages.empty())

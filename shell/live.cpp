@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "shell/capture.h"
 #include "shell/globals.h"
+#include "shell/run_messages.h"
 #include "shell/show_runner.h"
 #include "timeline/viewer_keys.h"
 
@@ -109,10 +110,11 @@ public:
     // that ends before its first frame is not looped, or it would start
     // over on every pass: it stands paused at 0 instead, said once, until
     // Escape or a timeline that plays (--watch).
-    bool StartOver()
+    bool StartOver(ShowEnd end)
     {
         if (!options.loop)
             return false;
+        SayShowEnded(end, demo.EndingPoint() ? demo.EndingPoint() : "", clock->Now(), true);
         Log("Loop: the show starts over\n");
         paused = false;
         if (Seek(0, false))
@@ -148,7 +150,7 @@ public:
         if (options.watch)
             WatchTimeline();
         if (options.loop && !paused && MusicAtItsEnd())
-            StartOver();
+            StartOver(ShowEnd::MusicEnd);
     }
 
 private:
@@ -327,8 +329,9 @@ int RunLive(const Options& options)
         request.height = options.windowHeight;
     }
     if (!WindowOpen(request)) {
+        SayNoWindow(WindowFailureReason());
         WindowTerminate();
-        return 0;
+        return 1;
     }
     WindowIconify();
     char title[16];
@@ -356,6 +359,8 @@ int RunLive(const Options& options)
     DeviceCatchUp music;
     if (options.hasFrom && !runner.CatchUp(start, kCatchUpPace, &music)) {
         WindowTerminate();
+        if (options.given)
+            SayShowEnded(ShowEnd::SyncPoint, demo.EndingPoint() ? demo.EndingPoint() : "", start.Seconds());
         return 0;
     }
     WindowRestore();
@@ -363,6 +368,7 @@ int RunLive(const Options& options)
     musicStream.Play();
 
     Viewer viewer(options, &runner, &clock);
+    ShowEnd end = ShowEnd::WindowClosed;
     do {
         bool drew = viewer.DrawDue();
         if (drew) {
@@ -373,8 +379,10 @@ int RunLive(const Options& options)
                 if (WindowKeyDown(kKeyF1))
                     CaptureFrame();
             } else {
-                if (!viewer.StartOver())
+                if (!viewer.StartOver(ShowEnd::SyncPoint)) {
+                    end = ShowEnd::SyncPoint;
                     break;
+                }
                 // Nothing shown this pass, but the window is still heard:
                 // Escape and the keys work however often the show ends.
                 drew = false;
@@ -386,8 +394,16 @@ int RunLive(const Options& options)
             PlatformSleep(10);
         }
         viewer.AfterFrame(drew);
-    } while (!WindowEscapePressed() && WindowIsOpen());
+        if (WindowEscapePressed()) {
+            end = ShowEnd::Escape;
+            break;
+        }
+    } while (WindowIsOpen());
 
+    double endedAt = clock.Now();
     WindowTerminate();
+    // A plain run stays quiet on the terminal.
+    if (options.given)
+        SayShowEnded(end, end == ShowEnd::SyncPoint && demo.EndingPoint() ? demo.EndingPoint() : "", endedAt);
     return 0;
 }

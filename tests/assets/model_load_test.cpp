@@ -203,7 +203,7 @@ TEST_F(ModelLoadTest, UnreadableAndCameraLessFilesEndTheProgram)
         FatalCase context{c.name};
         ChildResult result = RunInChild(childDir, LoadInChild, &context, 30.0);
         EXPECT_TRUE(result.exited) << c.name;
-        EXPECT_EQ(0, result.exitCode) << c.name;
+        EXPECT_EQ(1, result.exitCode) << c.name;
         EXPECT_FALSE(FileExists(childDir + "/loaded")) << c.name << " did not end the program";
         std::string log = ReadText(childDir + "/demo.log");
         std::string expected = std::string("RyModel3DS->Load: ") + c.name + "\n" + c.fatalText;

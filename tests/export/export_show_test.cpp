@@ -299,11 +299,12 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
     StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
     ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
-    // The start line names the scene that starts on the cut, just begun
-    // (scene 03's Start keeps no start time of its own).
+    // The start line names the scene that starts on the cut, just begun,
+    // at the first frame at or after the cut (the controller's time: scene
+    // 03's Start keeps no start time of its own).
     EXPECT_EQ(exported.scene, 3);
     EXPECT_EQ(exported.syncs, 0);
-    EXPECT_NEAR(exported.startTime, 0.0, 1e-3);
+    EXPECT_NEAR(exported.startTime, 49.8, 1e-3);
     std::vector<Thumbnail> on = GreyThumbnails(dir + "/on.mp4");
     ASSERT_EQ(on.size(), 4u);
     for (size_t j = 0; j < on.size(); ++j)
@@ -333,7 +334,7 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
     EXPECT_EQ(played.scene, 3);
     EXPECT_EQ(played.syncs, 0);
-    EXPECT_NEAR(played.startTime, 0.0, 1e-3);
+    EXPECT_NEAR(played.startTime, 49.692, 1e-3);
 
     std::vector<std::string> captures = ListFolder(live + "/capture");
     ASSERT_GE(captures.size(), 2u) << output;

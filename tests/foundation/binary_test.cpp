@@ -18,7 +18,7 @@ TEST(Binary, EmptyWorkingDirectoryEndsWithAFatalMessageNamingTheData)
     std::string dir = MakeTempDir("empty");
     ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), kStartLimitSeconds);
     ASSERT_TRUE(r.exited) << Outcome(r);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     std::string log = ReadText(dir + "/demo.log");
     size_t named = log.find("./data/");
     ASSERT_NE(named, std::string::npos) << log;
@@ -179,7 +179,7 @@ TEST_F(BinaryWithData, TimelineThatIsNotAFileEndsTheStartWithItsReason)
                                    120.0, &output);
         ASSERT_TRUE(r.exited) << (r.timedOut ? "still running after 120 s" : "killed by a signal") << "\n"
                               << ReadText(dir + "/demo.log");
-        EXPECT_EQ(r.exitCode, 0) << output;
+        EXPECT_EQ(r.exitCode, 1) << output;
         std::string log = ReadText(dir + "/demo.log");
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }

@@ -186,10 +186,10 @@ mkdir -p "$empty"
 wait_for $! 600
 empty_code="$code"
 log="$(tr -d '\r' <"$empty/demo.log" 2>/dev/null || true)"
-if [ "$empty_code" = 0 ] && echo "$log" | grep -q "^Cant find ./data/melva.ogg!GetLastError: ." ; then
-  pass "missing data writes the two fatal lines and exits 0"
+if [ "$empty_code" = 1 ] && echo "$log" | grep -q "^Cant find ./data/melva.ogg!GetLastError: ." ; then
+  pass "missing data writes the two fatal lines and exits 1"
 else
-  fail "missing data writes the two fatal lines and exits 0 (exit $empty_code)"
+  fail "missing data writes the two fatal lines and exits 1 (exit $empty_code)"
   echo "$log"
 fi
 [ ! -e "$empty/capture" ] && pass "no folders made" || fail "no folders made"
