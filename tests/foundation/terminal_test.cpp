@@ -17,7 +17,7 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     ChildResult result;
     std::string out, err, seen; // the program's two streams; the driver's own output
 };
@@ -81,12 +81,12 @@ protected:
 
     // Runs the program with the given environment and options; the script
     // between its start and its end drives it ($pid is the program).
-    static Run Drive(const std::string& dir, const std::string& env, const std::string& options,
+    static ProgramRun Drive(const std::string& dir, const std::string& env, const std::string& options,
                      const std::string& action = "")
     {
         std::string script = env + " " + ShellQuote(DemoBinary()) + " " + options +
                              " >out.txt 2>err.txt & pid=$!\n" + action + "\nreap $pid\n";
-        Run run;
+        ProgramRun run;
         run.result = RunWaitingScript(dir, script, kStartLimitSeconds + 3 * kStepLimitSeconds, &run.seen);
         run.out = ReadText(dir + "/out.txt");
         run.err = ReadText(dir + "/err.txt");
@@ -94,7 +94,7 @@ protected:
     }
 
     // The exit code the driver saw ("exit N"), -1 when it saw none.
-    static int ExitCode(const Run& run)
+    static int ExitCode(const ProgramRun& run)
     {
         for (const std::string& line : Lines(run.seen))
             if (line.compare(0, 5, "exit ") == 0)
@@ -138,7 +138,7 @@ TEST_F(Terminal, SaysWhyItCannotPlay)
         SCOPED_TRACE(c.what);
         std::string dir = RunDir("cannot");
         ASSERT_EQ(system(("cd " + ShellQuote(dir) + " && " + c.damage).c_str()), 0);
-        Run run = Drive(dir, std::string("SDL_AUDIODRIVER=dummy ") + c.env, c.options);
+        ProgramRun run = Drive(dir, std::string("SDL_AUDIODRIVER=dummy ") + c.env, c.options);
         ASSERT_TRUE(run.result.exited) << run.seen;
         EXPECT_EQ(ExitCode(run), 1) << run.seen << run.err;
         EXPECT_EQ(run.out, "");
@@ -166,7 +166,7 @@ TEST_F(Terminal, F1WithoutCaptureFolderSaysSoOnce)
     std::string dir = RunDir("f1");
     // F1 held from the first frame until the show has run on for a second
     // of show time after the line (many frames at this size).
-    Run run = Drive(dir, "SDL_AUDIODRIVER=dummy", "--window 320x180",
+    ProgramRun run = Drive(dir, "SDL_AUDIODRIVER=dummy", "--window 320x180",
                     "if started $pid; then\n"
                     "  focus_window\n"
                     "  xdotool keydown F1\n"
@@ -226,7 +226,7 @@ TEST_F(Terminal, LiveRunSaysHowTheShowEnded)
         size_t close = action.find("__CLOSE__");
         if (close != std::string::npos)
             action.replace(close, 9, ShellQuote(sendClose));
-        Run run = Drive(dir, "SDL_AUDIODRIVER=dummy", c.options, action);
+        ProgramRun run = Drive(dir, "SDL_AUDIODRIVER=dummy", c.options, action);
         ASSERT_TRUE(run.result.exited) << run.seen;
         EXPECT_FALSE(Has(run.seen, "timeout")) << run.seen;
         EXPECT_EQ(ExitCode(run), 0) << run.seen << run.err;
@@ -252,7 +252,7 @@ TEST_F(Terminal, LoopSaysEachEndOfTheMusic)
     std::string dir = RunDir("loop");
     UseShortMusic(dir, 3.0);
     UseTimeline(dir, "0.5s a mark\n");
-    Run run = Drive(dir, "SDL_AUDIODRIVER=dummy", "--window 320x180 --loop",
+    ProgramRun run = Drive(dir, "SDL_AUDIODRIVER=dummy", "--window 320x180 --loop",
                     "if started $pid; then\n"
                     "  focus_window\n"
                     "  wait_until $step_limit 'two ends of the music' eval '[ $(grep -c \"end of the music\" out.txt) "
@@ -301,7 +301,7 @@ TEST_F(Terminal, ExportSaysItsPlanFirstAndHowItEnded)
         UseShortMusic(dir, 3.0);
         UseTimeline(dir, c.timeline);
         // At one frame a second the progress says every frame.
-        Run run = Drive(dir, "", std::string("--export out.mp4 --fps 1 --size 320x180 ") + c.options);
+        ProgramRun run = Drive(dir, "", std::string("--export out.mp4 --fps 1 --size 320x180 ") + c.options);
         ASSERT_TRUE(run.result.exited) << run.seen;
         ASSERT_EQ(ExitCode(run), 0) << run.seen << run.err;
         std::vector<std::string> lines = Lines(run.out);
