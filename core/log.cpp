@@ -9,13 +9,11 @@
 
 const char* const kLogFileName = "demo.log";
 
-static bool fatalEcho = false;
-static int fatalExitCode = 0;
+static bool problemEcho = false;
 
-void SetFatalEcho(int exitCode)
+void SetProblemEcho()
 {
-    fatalEcho = true;
-    fatalExitCode = exitCode;
+    problemEcho = true;
 }
 
 // The message, at most 1023 characters as every log line, or whole for a
@@ -87,7 +85,7 @@ void LogProblem(const char* format, ...)
     std::string text = Format(format, args, true);
     va_end(args);
     AppendToLog(text);
-    if (fatalEcho)
+    if (problemEcho)
         fprintf(stderr, "vorlix: %s", text.c_str());
 }
 
@@ -101,6 +99,15 @@ void LogAndSay(const char* format, ...)
     fprintf(stderr, "vorlix: %s", text.c_str());
 }
 
+// Text without its trailing line ends and blanks (the system's text ends
+// with its own line end, CR LF on Windows).
+static std::string WithoutLineEnd(std::string text)
+{
+    while (!text.empty() && strchr("\r\n ", text.back()))
+        text.pop_back();
+    return text;
+}
+
 void Fatal(const char* format, const char* argument)
 {
     // The reason recorded where the failure happened; read before the log
@@ -108,18 +115,21 @@ void Fatal(const char* format, const char* argument)
     char systemText[512];
     PlatformFailureReason(systemText, sizeof systemText);
 
+    // The log keeps its two messages as they always were (a message without
+    // a line end runs into the reason); the terminal gets each on a line of
+    // its own.
+    char message[1024];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-    Log(format, argument);
-    Log("GetLastError: %s\n", systemText);
-    if (fatalEcho) {
-        fputs("vorlix: ", stderr);
-        fprintf(stderr, format, argument);
+    snprintf(message, sizeof message, format, argument);
 #pragma GCC diagnostic pop
-        fprintf(stderr, "%s(%s; see %s)\n", strchr(format, '\n') ? "" : " ", systemText, kLogFileName);
-    }
-    PlatformExitNow(fatalEcho ? fatalExitCode : 0);
+    Log("%s", message);
+    Log("GetLastError: %s\n", systemText);
+    fprintf(stderr, "vorlix: %s\nGetLastError: %s\n", WithoutLineEnd(message).c_str(),
+            WithoutLineEnd(systemText).c_str());
+    fflush(stderr);
+    PlatformExitNow(1);
 }
 
 void Fatal(const LoadFailure& failure)

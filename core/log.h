@@ -12,7 +12,7 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool LogChecked(const std::string& text, std::string* why);
 
 // A problem the run goes on after: logged whole (not cut at the 1023
-// characters a Log message keeps), and in the offline export (SetFatalEcho)
+// characters a Log message keeps), and in the offline export (SetProblemEcho)
 // also written to the standard error stream after "vorlix: ".
 void LogProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -22,8 +22,10 @@ void LogAndSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs the reason (format filled with the one argument, which may be null
 // when format has no placeholder), then the reason the failing call recorded
-// (the system's text for the error that was current on entry when none was),
-// then ends the process with exit code 0 without running static destructors.
+// (the system's text for the error that was current on entry when none was)
+// as "GetLastError: ...", writes both to the standard error stream, each on
+// a line of its own, the first after "vorlix: ", then ends the process with
+// exit code 1 without running static destructors.
 [[noreturn]] void Fatal(const char* format, const char* argument);
 
 // Why loading cannot go on: the message Fatal is to write, as its format
@@ -49,9 +51,9 @@ struct LoadFailure {
 // Fatal with a failure's message.
 [[noreturn]] void Fatal(const LoadFailure& failure);
 
-// For the offline export: Fatal also writes its reason to the standard
-// error stream and ends with this exit code instead of 0.
-void SetFatalEcho(int exitCode);
+// For the offline export: LogProblem also writes to the standard error
+// stream.
+void SetProblemEcho();
 
 // The log's file name.
 extern const char* const kLogFileName;

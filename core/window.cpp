@@ -175,6 +175,13 @@ unsigned WindowStartGlew()
     return result;
 }
 
+const char* WindowFailureReason()
+{
+    const char* description = nullptr;
+    glfwGetError(&description);
+    return description ? description : "";
+}
+
 void WindowIconify()
 {
     if (state.window)

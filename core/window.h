@@ -48,6 +48,10 @@ bool WindowIsOffscreen();
 // and only GLX's own part, which that context never uses, is missing.
 unsigned WindowStartGlew();
 
+// Why the last WindowInit or WindowOpen failed, in the window library's
+// words ("" when it gave none).
+const char* WindowFailureReason();
+
 void WindowIconify();
 void WindowRestore();
 void WindowSetTitle(const char* title);

@@ -2,13 +2,29 @@
 
 #include <GL/glew.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/window.h"
 #include "shell/show_surface.h"
 
 int captureCount = 0;
+
+// A frame that cannot be saved is said once a run: F1 held without the
+// folder would otherwise save nothing without a word.
+static bool saidNotSaved = false;
+
+static void SayNotSaved(const char* name, int error)
+{
+    if (saidNotSaved)
+        return;
+    saidNotSaved = true;
+    fprintf(stderr, "vorlix: F1: no frame saved: %s: %s (make the folder %s first: the program does not create it)\n",
+            name, strerror(error), kCaptureFolder);
+    fflush(stderr);
+}
 
 static void Put16(uint8_t* p, uint16_t v)
 {
@@ -61,6 +77,8 @@ void CaptureFrameWith(int width, int height, void (*readPixels)(unsigned char* b
     snprintf(name, sizeof name, "%s/a%08d.bmp", kCaptureFolder, captureCount);
     // The folder is not created: without it nothing is written for this frame.
     FILE* file = fopen(name, "wb");
+    if (!file)
+        SayNotSaved(name, errno);
     if (pixels && file) {
         readPixels(pixels, width, height);
         uint8_t header[kBmpHeaderBytes];

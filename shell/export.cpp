@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "shell/drawing_paths.h"
 #include "shell/globals.h"
+#include "shell/run_messages.h"
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
 #include "shell/stop_signals.h"
@@ -70,11 +71,13 @@ private:
     std::chrono::steady_clock::time_point start;
 };
 
-// The export's first line, once its file is begun: what it writes and how
-// it draws. Further facts about the run belong on this line too.
-void SayBegun(const std::string& target, const std::string& paths, const std::string& context)
+// The export's first line, once its file is begun and before its first
+// frame: what it writes, how much, and how it draws. Further facts about the
+// run belong on this line too.
+void SayBegun(const std::string& target, const std::string& plan, const std::string& paths,
+              const std::string& context)
 {
-    printf("%s: exporting with %s, %s\n", target.c_str(), paths.c_str(), context.c_str());
+    printf("%s: exporting %s, with %s, %s\n", target.c_str(), plan.c_str(), paths.c_str(), context.c_str());
     if (fflush(stdout) != 0 && errno == EPIPE)
         RequestStop(SIGPIPE);
 }
@@ -192,6 +195,7 @@ FrameRange RangeOf(const Options& options, double musicSeconds)
 // What the frame loop came to.
 struct Written {
     int64_t frames = 0;
+    int64_t endFrame = 0;      // the first frame not written
     bool writerFailed = false; // Finish says why
 };
 
@@ -210,11 +214,13 @@ Written WriteFrames(ShowRunner* runner, FixedClock* clock, VideoWriter* writer, 
 
     RawFrames raw;
     Written written;
+    written.endFrame = range.first;
     StepperCatchUp catchUp(&stepper, fps);
     bool running = range.first == 0 || range.first >= range.last ||
                    runner->CatchUp(StepTime{range.first, fps}, fps, &catchUp);
     for (int64_t k = range.first; running && k < range.last && !StopSignal(); ++k) {
         clock->frame = k;
+        written.endFrame = k;
         stepper.BeginFrame(k, &audio);
         if (!runner->Frame())
             break; // the frame that ends the show draws nothing
@@ -226,18 +232,35 @@ Written WriteFrames(ShowRunner* runner, FixedClock* clock, VideoWriter* writer, 
             break;
         }
         ++written.frames;
+        written.endFrame = k + 1;
         progress.Frame(written.frames, clock->Now());
     }
     progress.End();
     return written;
 }
 
+// How the export's show ended: its own end, the end of the range asked
+// for, or the end of the music.
+void SayExportEnded(const Options& options, bool showEnded, int64_t endFrame, double musicSeconds)
+{
+    double at = double(endFrame) / options.fps;
+    if (showEnded) {
+        SayShowEnded(ShowEnd::SyncPoint, demo.EndingPoint() ? demo.EndingPoint() : "", at);
+    } else if (options.hasTo && FrameAtOrAfter(options.to, options.fps) < FrameAtOrAfter(musicSeconds, options.fps)) {
+        char detail[64];
+        snprintf(detail, sizeof detail, "the end of the range (--to %g)", options.to);
+        SayShowEnded(ShowEnd::RangeEnd, detail, at);
+    } else {
+        SayShowEnded(ShowEnd::MusicEnd, "", at);
+    }
+}
+
 } // namespace
 
 int RunExport(const Options& options, double musicSeconds)
 {
-    // Loading failures end the export with a message and a non-zero code.
-    SetFatalEcho(1);
+    // Problems the export goes on after are said as they happen.
+    SetProblemEcho();
     CatchStopSignals();
     StopAtOnceUntilBegun(options.exportPath.c_str());
     PlatformDeleteFile(kLogFileName);
@@ -268,7 +291,9 @@ int RunExport(const Options& options, double musicSeconds)
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, options.fps, FSOUND_GetOutputRate(),
                      2, &error))
         return Fail(error);
-    SayBegun(options.exportPath, DrawingPathsText(glowPass, demo), context);
+    SayBegun(options.exportPath,
+             ExportPlanText(options.width, options.height, options.fps, std::max<int64_t>(0, range.expectedEnd - range.first)),
+             DrawingPathsText(glowPass, demo), context);
 
     const Written written = WriteFrames(&runner, &clock, &writer, range, options);
     if (StopSignal())
@@ -277,6 +302,7 @@ int RunExport(const Options& options, double musicSeconds)
         return Fail("nothing to export: the show has ended before the first frame of the range");
     if (!writer.Finish(&error))
         return Fail(error);
+    SayExportEnded(options, runner.Ended(), written.endFrame, musicSeconds);
     printf("%s: %lld frames, %.3f s of show time from %.3f s", options.exportPath.c_str(),
            static_cast<long long>(written.frames), double(written.frames) / options.fps,
            double(range.first) / options.fps);

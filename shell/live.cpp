@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "shell/capture.h"
 #include "shell/globals.h"
+#include "shell/run_messages.h"
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
 #include "timeline/viewer_keys.h"
@@ -111,10 +112,11 @@ public:
     // that ends before its first frame is not looped, or it would start
     // over on every pass: it stands paused at 0 instead, said once, until
     // Escape or a timeline that plays (--watch).
-    bool StartOver()
+    bool StartOver(ShowEnd end)
     {
         if (!options.loop)
             return false;
+        SayShowEnded(end, demo.EndingPoint() ? demo.EndingPoint() : "", clock->Now(), true);
         Log("Loop: the show starts over\n");
         paused = false;
         if (Seek(0, false))
@@ -150,7 +152,7 @@ public:
         if (options.watch)
             WatchTimeline();
         if (options.loop && !paused && MusicAtItsEnd())
-            StartOver();
+            StartOver(ShowEnd::MusicEnd);
     }
 
 private:
@@ -325,8 +327,10 @@ bool OpenShowWindow(const Options& options, ShowSurface* surface)
         request.width = options.windowWidth;
         request.height = options.windowHeight;
     }
-    if (!surface->Open(request))
+    if (!surface->Open(request)) {
+        SayNoWindow(surface->WindowFailure().c_str());
         return false;
+    }
     WindowIconify();
     char title[16];
     PlatformFormat(title, sizeof title, "%s", "vorlix");
@@ -355,9 +359,10 @@ bool StartShow(const Options& options, ShowRunner* runner, ViewerClock* clock, S
 }
 
 // Frames until Escape, a closed window or the show's end (unless it
-// starts over).
-void PlayFrames(const Options& options, const ShowSurface& surface, ShowRunner* runner, Viewer* viewer)
+// starts over); returns which of them it was.
+ShowEnd PlayFrames(const Options& options, const ShowSurface& surface, ShowRunner* runner, Viewer* viewer)
 {
+    ShowEnd end = ShowEnd::WindowClosed;
     do {
         bool drew = viewer->DrawDue();
         if (drew) {
@@ -368,8 +373,10 @@ void PlayFrames(const Options& options, const ShowSurface& surface, ShowRunner* 
                 if (WindowKeyDown(kKeyF1))
                     CaptureFrame();
             } else {
-                if (!viewer->StartOver())
+                if (!viewer->StartOver(ShowEnd::SyncPoint)) {
+                    end = ShowEnd::SyncPoint;
                     break;
+                }
                 // Nothing shown this pass, but the window is still heard:
                 // Escape and the keys work however often the show ends.
                 drew = false;
@@ -381,7 +388,20 @@ void PlayFrames(const Options& options, const ShowSurface& surface, ShowRunner* 
             PlatformSleep(10);
         }
         viewer->AfterFrame(drew);
-    } while (!WindowEscapePressed() && WindowIsOpen());
+        if (WindowEscapePressed()) {
+            end = ShowEnd::Escape;
+            break;
+        }
+    } while (WindowIsOpen());
+    return end;
+}
+
+// The way the show ended and its time, said only in runs with options: a
+// plain run stays quiet on the terminal.
+void SayLiveEnded(const Options& options, ShowEnd end, double at)
+{
+    if (options.given)
+        SayShowEnded(end, end == ShowEnd::SyncPoint && demo.EndingPoint() ? demo.EndingPoint() : "", at);
 }
 
 } // namespace
@@ -391,18 +411,25 @@ int RunLive(const Options& options)
     PlatformDeleteFile(kLogFileName);
     ShowSurface surface;
     if (!OpenShowWindow(options, &surface))
-        return 0;
+        return 1;
     ViewerClock clock;
     ShowRunner runner(&demo, &glowPass, &clock);
     // The start is taken to the millisecond, where the music can seek.
     StepTime start{options.hasFrom ? int64_t(std::floor(options.from * 1000.0)) : 0, 1000};
-    if (!StartShow(options, &runner, &clock, start))
+    if (!StartShow(options, &runner, &clock, start)) {
+        surface.Close();
+        if (runner.Ended())
+            SayLiveEnded(options, ShowEnd::SyncPoint, start.Seconds());
         return 0;
+    }
     WindowRestore();
     clock.Run(start.Seconds());
     musicStream.Play();
 
     Viewer viewer(options, &runner, &clock);
-    PlayFrames(options, surface, &runner, &viewer);
+    const ShowEnd end = PlayFrames(options, surface, &runner, &viewer);
+    const double endedAt = clock.Now();
+    surface.Close();
+    SayLiveEnded(options, end, endedAt);
     return 0;
 }

@@ -404,7 +404,10 @@ const char* UsageText()
            "\n"
            "Keys while playing: Escape ends the show; F1 held writes every frame to ./capture/.\n"
            "In a window also: Space pauses and resumes; Left and Right seek 5 s; Page Up and\n"
-           "Page Down jump between scenes; Home goes back to the start.\n";
+           "Page Down jump between scenes; Home goes back to the start.\n"
+           "\n"
+           "Exit status: 0 when the show ran, 1 when it could not (it says why on the\n"
+           "standard error stream), 2 for a bad option.\n";
 }
 
 const char* VersionText()

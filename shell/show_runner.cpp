@@ -114,7 +114,7 @@ bool ShowRunner::CatchUpTo(StepTime start, int pace, CatchUpMusic* music, const 
         CHECK_GL_STEP("glow composite, recorded");
     }
     Log("%s %.3f s: scene %d, %d sync points in it, its start time %.3f s\n", what, start.Seconds(),
-        demo->SceneIndex(), demo->SyncsInScene(), double(demo->CurrentScene().startTime));
+        demo->SceneIndex(), demo->SyncsInScene(), demo->SceneStartTime());
     return true;
 }
 

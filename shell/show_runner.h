@@ -98,6 +98,9 @@ public:
     // frame draws nothing.
     bool Frame();
 
+    // True once the show has ended by itself (a "finish" or "endproduct" point).
+    bool Ended() const { return ended; }
+
 private:
     // The front end's clock, or a time the catch-up stands at.
     class StandingClock : public ShowClock {

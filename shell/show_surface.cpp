@@ -23,7 +23,7 @@ void StartImages()
     ilutEnable(ILUT_OPENGL_CONV);
 }
 
-bool OpenWindow(const SurfaceRequest& request)
+bool OpenWindow(const SurfaceRequest& request, std::string* why)
 {
     WindowInit();
     WindowRequest window; // 32 alpha and depth bits asked
@@ -33,6 +33,8 @@ bool OpenWindow(const SurfaceRequest& request)
     window.height = request.height;
     if (WindowOpen(window))
         return true;
+    // Read before termination, which may clear it.
+    *why = WindowFailureReason();
     WindowTerminate();
     return false;
 }
@@ -46,7 +48,8 @@ bool ShowSurface::Open(const SurfaceRequest& request)
     switch (request.kind) {
     case SurfaceKind::Window:
     case SurfaceKind::HiddenWindow:
-        if (!OpenWindow(request))
+        windowWhy.clear();
+        if (!OpenWindow(request, &windowWhy))
             return false;
         break;
     case SurfaceKind::Offscreen: {

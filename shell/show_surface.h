@@ -42,6 +42,9 @@ public:
 
     // Why the last offscreen open failed ("" when it did not).
     const std::string& OffscreenFailure() const { return offscreenWhy; }
+    // Why the last window could not be opened, in the window library's
+    // words ("" when it gave none).
+    const std::string& WindowFailure() const { return windowWhy; }
 
     // Closes the surface and its GL context. Safe to call more than once.
     void Close();
@@ -59,6 +62,7 @@ private:
     int width = 0;
     int height = 0;
     std::string offscreenWhy;
+    std::string windowWhy;
 };
 
 // Bytes in one row of a readback: three per pixel, padded to a multiple of

@@ -25,7 +25,8 @@ std::atomic<RyDemo*> activeDemo{nullptr};
 RyDemo::RyDemo(RyMusicStream* music_, RyGlowPass* glow_, CScene* const sceneObjects_[kSceneCount],
                RyDemoHost* host_)
     : firedSync(-1), sceneIndex(0), syncsInScene(0), syncPoints(), syncCount(0), currentSync(0),
-      sceneStarted(false), scenes(), finishRequest(false), lastHandledSync(-1), music(music_),
+      sceneStarted(false), scenes(), finishRequest(false), lastHandledSync(-1), sceneStartKnown(false),
+      sceneStartTime(0.0), endingPoint(nullptr), music(music_),
       glow(glow_), host(host_)
 {
     for (int k = 0; k < kSceneCount; ++k)
@@ -109,6 +110,9 @@ void RyDemo::Rewind()
     syncsInScene = 0;
     currentSync = 0;
     sceneStarted = false;
+    sceneStartKnown = false;
+    sceneStartTime = 0.0;
+    endingPoint = nullptr;
     for (CScene* scene : scenes)
         if (scene)
             scene->Rewind();
@@ -147,6 +151,7 @@ bool RyDemo::HandleSync()
         // "finish" is also caught here: its report may be counted before
         // OnSync has set the request.
         if (EndsShow(name)) {
+            endingPoint = name;
             EndShow();
             return false;
         }
@@ -158,12 +163,18 @@ bool RyDemo::HandleSync()
                 scenes[sceneIndex]->started = false;
                 sceneIndex += 1;
                 syncsInScene = 0;
+                sceneStartKnown = false;
+                sceneStartTime = 0.0;
             }
         }
     }
     if (!sceneStarted) {
         sceneStarted = true;
         float t0 = float(Now());
+        if (!sceneStartKnown) {
+            sceneStartKnown = true;
+            sceneStartTime = t0;
+        }
         scenes[sceneIndex]->Start(t0, syncsInScene);
         DisableTextureUnits();
     }
@@ -173,6 +184,7 @@ bool RyDemo::HandleSync()
 bool RyDemo::Advance()
 {
     if (finishRequest.load()) {
+        endingPoint = kFinishName;
         EndShow();
         return false;
     }
@@ -204,6 +216,7 @@ void RyDemo::ResumeReportsAt(int32_t next)
 void RyDemo::Frame()
 {
     if (finishRequest.load()) {
+        endingPoint = kFinishName;
         EndShow();
         return;
     }

@@ -102,6 +102,13 @@ public:
     int32_t SyncsInScene() const { return syncsInScene; }
     int32_t CurrentSync() const { return currentSync; }
     const CScene& CurrentScene() const { return *scenes[sceneIndex]; }
+    // When the current scene was first started since it became current
+    // (its first Start's time), whether or not the scene keeps that time
+    // itself; 0 before that.
+    double SceneStartTime() const { return sceneStartTime; }
+    // The name of the point that ended the show, or null while it has not
+    // ended by a point.
+    const char* EndingPoint() const { return endingPoint; }
     // Reports counted so far, less one (-1 before the first).
     int32_t FiredSync() const { return firedSync.load(); }
     // The sync points read at Load, in file order.
@@ -127,6 +134,9 @@ private:
     CScene* scenes[kSceneCount];
     std::atomic<bool> finishRequest;
     int32_t lastHandledSync;
+    bool sceneStartKnown;
+    double sceneStartTime;
+    const char* endingPoint;
     RyMusicStream* music;
     RyGlowPass* glow;
     CScene* sceneObjects[kSceneCount];

@@ -4,12 +4,12 @@
 
 bool IsFinish(const char* name)
 {
-    return name && PlatformCompareNoCase(name, "finish") == 0;
+    return name && PlatformCompareNoCase(name, kFinishName) == 0;
 }
 
 bool EndsShow(const char* name)
 {
-    return name && (IsFinish(name) || std::strstr(name, "endproduct") != nullptr);
+    return name && (IsFinish(name) || std::strstr(name, kEndProductMark) != nullptr);
 }
 
 std::string DataFile(const std::string& folder, const char* name)

@@ -24,14 +24,17 @@ constexpr const char kMusicFileName[] = "melva.ogg";
 std::string DataFile(const std::string& folder, const char* name);
 
 // A sync point whose name holds "<scene" moves the show to its next scene.
+constexpr const char kSceneCutMark[] = "<scene";
 inline bool IsSceneCut(const char* name)
 {
-    return std::strstr(name, "<scene") != nullptr;
+    return std::strstr(name, kSceneCutMark) != nullptr;
 }
 
 // "finish" (in any letter case) ends the show the moment it fires.
+constexpr const char kFinishName[] = "finish";
 bool IsFinish(const char* name);
 
 // A point that ends the show when the controller handles it: "finish", or
 // any name holding "endproduct".
+constexpr const char kEndProductMark[] = "endproduct";
 bool EndsShow(const char* name);

@@ -130,9 +130,21 @@ std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points)
     return bytes;
 }
 
+// Sample frames, with their seconds beside them at a known rate.
+static std::string FramesText(uint64_t frames, uint32_t rate)
+{
+    std::string text = std::to_string(frames);
+    if (rate > 0) {
+        char seconds[40];
+        snprintf(seconds, sizeof seconds, " (%.3f s)", frames / double(rate));
+        text += seconds;
+    }
+    return text;
+}
+
 bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
                     uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
-                    std::string* warning)
+                    std::string* warning, uint32_t musicRate)
 {
     points->clear();
     if (warning)
@@ -178,8 +190,8 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
             return false;
         }
         if (musicFrames != 0 && p.offset >= musicFrames) {
-            *error = where + "offset " + std::to_string(p.offset) + " is past the end of the music (" +
-                     std::to_string(musicFrames) + " sample frames)";
+            *error = where + "offset " + FramesText(p.offset, musicRate) + " is past the end of the music at " +
+                     FramesText(musicFrames, musicRate);
             points->clear();
             return false;
         }
@@ -188,9 +200,9 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
     if (firstBackwards >= 0) {
         if (warning)
             *warning = file + ": records are not in time order (record " + std::to_string(firstBackwards) +
-                       " at " + std::to_string((*points)[firstBackwards].offset) + " is before record " +
+                       " at " + FramesText((*points)[firstBackwards].offset, musicRate) + " is before record " +
                        std::to_string(firstBackwards - 1) + " at " +
-                       std::to_string((*points)[firstBackwards - 1].offset) +
+                       FramesText((*points)[firstBackwards - 1].offset, musicRate) +
                        "); the program plays them sorted by offset";
         OrderSyncPoints(points->data(), count);
     }

@@ -56,7 +56,9 @@ std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points);
 // returns false and sets error to "FILE: record N: fault" (N counts in file
 // order) or "FILE: fault". The points come back in the order the program
 // plays them, as ReadSyncFile orders them; when that is not the file's order
-// and warning is given, warning says so, else it is left empty.
+// and warning is given, warning says so, else it is left empty. Offsets
+// in messages are sample frames, with their seconds beside them when the
+// music's rate is given.
 bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& fileName,
                     uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error,
-                    std::string* warning = nullptr);
+                    std::string* warning = nullptr, uint32_t musicRate = 0);

@@ -79,6 +79,18 @@ bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::s
     return true;
 }
 
+// A time as its line wrote it; sample frames get their seconds beside them.
+std::string AsWritten(const std::string& token, uint32_t frames, uint32_t rate)
+{
+    std::string text = "'" + Printable(token) + "'";
+    if (token.size() > 3 && token.compare(token.size() - 3, 3, "smp") == 0 && rate > 0) {
+        char seconds[48];
+        std::snprintf(seconds, sizeof seconds, " (%.3f s at %u Hz)", frames / double(rate), rate);
+        text += seconds;
+    }
+    return text;
+}
+
 // Notepad and other editors may begin UTF-8 text with a byte-order mark.
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
 
@@ -99,11 +111,12 @@ std::string HashInName(const std::string& name)
 
 bool ParseTimeline(const std::string& text, const std::string& fileName,
                    std::vector<SyncPoint>* points, std::string* error, uint32_t rate,
-                   std::vector<std::string>* warnings)
+                   std::vector<std::string>* warnings, std::vector<TimelineSource>* sources)
 {
     points->clear();
     if (warnings)
         warnings->clear();
+    std::vector<TimelineSource> written;
     int cuts = 0;
     int lineNo = 0;
     size_t pos = text.compare(0, 3, kUtf8Bom) == 0 ? 3 : 0;
@@ -113,6 +126,8 @@ bool ParseTimeline(const std::string& text, const std::string& fileName,
         points->clear();
         if (warnings)
             warnings->clear();
+        if (sources)
+            sources->clear();
         return false;
     };
     while (pos < text.size()) {
@@ -141,8 +156,10 @@ bool ParseTimeline(const std::string& text, const std::string& fileName,
             return fail("name of " + std::to_string(name.size()) + " bytes (at most " +
                         std::to_string(kMaxSyncName) + "; a letter outside ASCII takes two to four)");
         if (!points->empty() && frames < points->back().offset)
-            return fail("time " + Printable(timeToken) + " is before the previous sync point (" +
-                        std::to_string(points->back().offset) + " smp)");
+            return fail("time " + AsWritten(timeToken, frames, rate) + " is before the previous sync point, \"" +
+                        Printable(points->back().name) + "\" at " +
+                        AsWritten(written.back().time, points->back().offset, rate) + " on line " +
+                        std::to_string(written.back().line));
         if (points->size() >= kMaxSyncPoints)
             return fail("more than 4096 sync points");
         if (IsSceneCut(name.c_str()) && ++cuts > kMaxSceneCuts)
@@ -155,7 +172,10 @@ bool ParseTimeline(const std::string& text, const std::string& fileName,
         std::memcpy(p.name, name.data(), name.size());
         p.offset = frames;
         points->push_back(p);
+        written.push_back(TimelineSource{lineNo, timeToken});
     }
+    if (sources)
+        *sources = written;
     return true;
 }
 
@@ -218,14 +238,17 @@ bool CompileTimelineFile(const std::string& timelinePath, const std::string& out
     if (!ReadFileBytes(timelinePath, &raw, error))
         return false;
     std::vector<SyncPoint> points;
-    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error, rate, warnings))
+    std::vector<TimelineSource> sources;
+    if (!ParseTimeline(std::string(raw.begin(), raw.end()), timelinePath, &points, error, rate, warnings, &sources))
         return false;
     // The points ascend, so the last one tells whether all fit.
     if (musicFrames != 0 && !points.empty() && points.back().offset >= musicFrames) {
-        char times[120];
-        std::snprintf(times, sizeof times, " at %.3f s is past the end of the music (%.3f s at %u Hz)",
-                      points.back().offset / double(rate), musicFrames / double(rate), rate);
-        *error = Printable(timelinePath) + ": \"" + Printable(points.back().name) + "\"" + times;
+        char music[80];
+        std::snprintf(music, sizeof music, " is past the end of the music (%.3f s, %llu smp, at %u Hz)",
+                      musicFrames / double(rate), static_cast<unsigned long long>(musicFrames), rate);
+        *error = Printable(timelinePath) + ":" + std::to_string(sources.back().line) + ": \"" +
+                 Printable(points.back().name) + "\" at " +
+                 AsWritten(sources.back().time, points.back().offset, rate) + music;
         if (warnings)
             warnings->clear();
         return false;

@@ -25,14 +25,22 @@
 constexpr uint32_t kTimelineRate = 44100;
 constexpr size_t kMaxSyncName = kSyncNameBytes - 1;
 
+// Where a point was written: its line and its time as the line gives it.
+struct TimelineSource {
+    int line = 0;
+    std::string time; // "20s", "1102500smp"
+};
+
 // Parses timeline text, converting seconds to sample frames at rate; on
-// failure returns false and sets error to "FILE:LINE: fault". Checks order,
-// name lengths and the "<scene" count. When warnings is given it receives
-// "FILE:LINE: note" for lines that compile but may not mean what they say
-// (a '#' inside a name); it is left empty on failure.
+// failure returns false and sets error to "FILE:LINE: fault", a time in a
+// fault given as its line wrote it (with seconds beside sample frames).
+// Checks order, name lengths and the "<scene" count. When warnings is given
+// it receives "FILE:LINE: note" for lines that compile but may not mean what
+// they say (a '#' inside a name); it is left empty on failure. sources, when
+// given, receives each point's line and time.
 bool ParseTimeline(const std::string& text, const std::string& fileName,
                    std::vector<SyncPoint>* points, std::string* error, uint32_t rate = kTimelineRate,
-                   std::vector<std::string>* warnings = nullptr);
+                   std::vector<std::string>* warnings = nullptr, std::vector<TimelineSource>* sources = nullptr);
 
 // What a '#' in a sync point's name means to a timeline ("the name ...
 // holds a '#' ..."), or "" when the name holds none.

@@ -30,7 +30,9 @@ const char kUsage[] =
     "  sync dump FILE.rys [MUSIC.ogg | --rate HZ]\n"
     "                                   print a .rys as timeline text\n"
     "  sync check FILE.rys [MUSIC.ogg]  check a .rys (and that it fits the music)\n"
+    "                                   and say what the show does at its points\n"
     "  --help                           this text\n"
+    "  --version                        the tool's version\n"
     "\n"
     "A word that begins with '-' is an option, never a path; after -- every\n"
     "word is a path, so \"make -- -show\" writes into the folder \"-show\".\n"
@@ -39,11 +41,41 @@ const char kUsage[] =
     "are). A # at the start of a line or after a blank starts a comment; a #\n"
     "inside a word is part of the name. A .rys holds sample frames at the\n"
     "music's own rate, so compile it for the music it is played with.\n"
+    "\n"
+    "%s"
+    "\n"
     "Exit status: 0 on success, 1 when the input is refused, 2 on bad usage.\n";
+
+// What the show does with the names of a timeline, and its limits.
+std::string ShowNamesText()
+{
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "The names the show acts on:\n"
+                  "  a name holding \"%s\"     cuts to the next scene (the show has %d scenes,\n"
+                  "                              so a timeline has at most %d such cuts)\n"
+                  "  \"%s\" (any letter case)  ends the show the moment the music reaches it\n"
+                  "  a name holding \"%s\" ends the show on the next frame\n"
+                  "  any other name              changes nothing on screen: a mark for the reader\n"
+                  "A name is 1 to %zu bytes (a letter outside ASCII takes two to four); a\n"
+                  "timeline holds at most %u points. The show's own timeline is\n"
+                  "tools/show.timeline in the source tree: copy it to start your own.\n",
+                  kSceneCutMark, kSceneCount, kMaxSceneCuts, kFinishName, kEndProductMark, kMaxSyncName,
+                  kMaxSyncPoints);
+    return text;
+}
+
+void PrintUsage(FILE* to)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::fprintf(to, kUsage, ShowNamesText().c_str());
+#pragma GCC diagnostic pop
+}
 
 int Usage()
 {
-    std::fputs(kUsage, stderr);
+    PrintUsage(stderr);
     return 2;
 }
 
@@ -103,17 +135,32 @@ void Warn(const std::vector<std::string>& warnings)
     }
 }
 
-bool LoadRys(const std::string& path, uint64_t musicFrames, std::vector<SyncPoint>* points, std::string* error)
+// A time in sample frames, with seconds beside it when the rate is known.
+std::string OffsetText(uint32_t offset, uint32_t rate)
+{
+    char text[64];
+    if (rate == 0)
+        std::snprintf(text, sizeof text, "%u smp", offset);
+    else
+        std::snprintf(text, sizeof text, "%u smp (%.3f s)", offset, offset / double(rate));
+    return text;
+}
+
+// rate: the music's, for the seconds beside sample frames in messages (0
+// when it is not known).
+bool LoadRys(const std::string& path, uint64_t musicFrames, uint32_t rate, std::vector<SyncPoint>* points,
+             std::string* error)
 {
     std::vector<unsigned char> bytes;
     std::string warning;
-    if (!ReadFileBytes(path, &bytes, error) || !DecodeSyncFile(bytes, path, musicFrames, points, error, &warning))
+    if (!ReadFileBytes(path, &bytes, error) ||
+        !DecodeSyncFile(bytes, path, musicFrames, points, error, &warning, rate))
         return false;
     Warn(warning);
     for (const SyncPoint& p : *points) {
         std::string hash = HashInName(p.name);
         if (!hash.empty())
-            Warn(Printable(path) + ": at " + std::to_string(p.offset) + " smp: " + hash);
+            Warn(Printable(path) + ": at " + OffsetText(p.offset, rate) + ": " + hash);
     }
     return true;
 }
@@ -245,10 +292,37 @@ int Dump(const Words& words)
     if (!ReadMusicOrRate(words, 1, &music, &error))
         return Fail(error);
     std::vector<SyncPoint> points;
-    if (!LoadRys(words.paths[0], 0, &points, &error))
+    if (!LoadRys(words.paths[0], 0, music.rate, &points, &error))
         return Fail(error);
     std::fputs(DumpTimeline(points, music.rate).c_str(), stdout);
     return 0;
+}
+
+// What the show does at a timeline's points, in one line.
+std::string ShowPlan(const std::vector<SyncPoint>& points, uint32_t rate)
+{
+    const SyncPoint* end = ShowEndPoint(points.data(), uint32_t(points.size()));
+    int cuts = 0, marks = 0, after = 0;
+    for (const SyncPoint& p : points) {
+        if (end && &p > end)
+            ++after;
+        else if (IsSceneCut(p.name))
+            ++cuts;
+        else if (&p != end)
+            ++marks;
+    }
+    std::string plan = std::to_string(cuts) + " \"" + kSceneCutMark + "\" cut" + (cuts == 1 ? "" : "s") +
+                       " (the show has " + std::to_string(kSceneCount) + " scenes, the first from the start); ";
+    if (end)
+        plan += "\"" + Printable(end->name) + "\" at " + OffsetText(end->offset, rate) + " ends the show";
+    else
+        plan += "no point ends the show (\"" + std::string(kFinishName) + "\" or a name holding \"" +
+                kEndProductMark + "\"): live play goes on after the music until Escape";
+    plan += "; " + std::to_string(marks) + " other point" + (marks == 1 ? "" : "s") +
+            ", marks that change nothing on screen";
+    if (after > 0)
+        plan += "; " + std::to_string(after) + " point" + (after == 1 ? "" : "s") + " after the end, never reached";
+    return plan;
 }
 
 int Check(const Words& words)
@@ -265,13 +339,16 @@ int Check(const Words& words)
                     music.frames / double(music.rate), static_cast<unsigned long long>(music.frames));
     }
     std::vector<SyncPoint> points;
-    if (!LoadRys(words.paths[0], music.frames, &points, &error))
+    if (!LoadRys(words.paths[0], music.frames, music.rate, &points, &error))
         return Fail(error);
     if (words.paths.size() == 2 && !points.empty())
         std::printf("%s: last point \"%s\" at %.3f s (%u sample frames at %u Hz)\n", rys.c_str(),
                     Printable(points.back().name).c_str(), points.back().offset / double(music.rate),
                     points.back().offset, music.rate);
     std::printf("%s: %zu sync points, fine\n", rys.c_str(), points.size());
+    std::printf("%s: %s\n", rys.c_str(), ShowPlan(points, music.rate).c_str());
+    std::printf("%s: what each name does: vorlix-data --help; the show's own timeline: tools/show.timeline\n",
+                rys.c_str());
     return 0;
 }
 
@@ -282,8 +359,12 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return Usage();
+    if (args[0] == "--version") {
+        std::printf("vorlix-data %s\n", VORLIX_VERSION);
+        return 0;
+    }
     if (args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, stdout);
+        PrintUsage(stdout);
         return 0;
     }
     std::string command;
@@ -299,7 +380,7 @@ int main(int argc, char** argv)
         takes.watch = args[1] == "compile";
         takes.rate = args[1] != "check";
     } else if (args[0] == "sync" && args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
-        std::fputs(kUsage, stdout);
+        PrintUsage(stdout);
         return 0;
     } else {
         return Usage();
@@ -309,7 +390,7 @@ int main(int argc, char** argv)
     if (!SortWords(args, first, command, takes, &words, &error))
         return UsageError(error);
     if (words.help) {
-        std::fputs(kUsage, stdout);
+        PrintUsage(stdout);
         return 0;
     }
     if (command == "make")

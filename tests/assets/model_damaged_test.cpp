@@ -101,7 +101,10 @@ TEST(DamagedModel, EveryCopyEndsInTheFatalMessageOrLoadsAndDraws)
         bool finished = FileExists(childDir + "/drawn");
         EXPECT_FALSE(result.timedOut) << copy.first << ": hung";
         EXPECT_EQ(0, result.signal) << copy.first << ": crashed";
-        EXPECT_TRUE(result.exited && result.exitCode == 0) << copy.first << ": exit code " << result.exitCode;
+        // A refused copy ends through the fatal error, which exits with 1.
+        const int expectedCode = refused ? 1 : 0;
+        EXPECT_TRUE(result.exited && result.exitCode == expectedCode)
+            << copy.first << ": exit code " << result.exitCode;
         EXPECT_TRUE(refused != finished) << copy.first << ": neither refused nor drawn";
         EXPECT_FALSE(FileExists(childDir + "/normals-differ"))
             << copy.first << ": " << ReadText(childDir + "/normals-differ");
@@ -110,7 +113,7 @@ TEST(DamagedModel, EveryCopyEndsInTheFatalMessageOrLoadsAndDraws)
         }
         fatal += refused;
         drawn += finished;
-        if (result.exited && result.exitCode == 0 && !result.timedOut) {
+        if (result.exited && result.exitCode == expectedCode && !result.timedOut) {
             EXPECT_EQ(0, system(("rm -rf '" + childDir + "'").c_str()));
         }
     }

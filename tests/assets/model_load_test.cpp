@@ -203,7 +203,7 @@ TEST_F(ModelLoadTest, UnreadableAndCameraLessFilesEndTheProgram)
         FatalCase context{c.name};
         ChildResult result = RunInChild(childDir, LoadInChild, &context, 30.0);
         EXPECT_TRUE(result.exited) << c.name;
-        EXPECT_EQ(0, result.exitCode) << c.name;
+        EXPECT_EQ(1, result.exitCode) << c.name;
         EXPECT_FALSE(FileExists(childDir + "/loaded")) << c.name << " did not end the program";
         std::string log = ReadText(childDir + "/demo.log");
         std::string expected = std::string("RyModel3DS->Load: ") + c.name + "\n" + c.fatalText;
@@ -235,7 +235,7 @@ TEST_F(ModelLoadTest, LoadingAgainStartsFromNothing)
     WriteBytes(dir + "/junk.3ds", {'n', 'o', 't', ' ', 'a', ' ', '3', 'd', 's'});
     ChildResult result = RunInChild(dir, LoadTwiceInChild, nullptr, 30.0);
     ASSERT_TRUE(result.exited);
-    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ(1, result.exitCode) << "the second file ends the program through the fatal error";
     EXPECT_TRUE(FileExists(dir + "/first"));
     EXPECT_FALSE(FileExists(dir + "/loaded")) << "the unreadable second file was taken for the first";
     EXPECT_NE(std::string::npos, ReadText(dir + "/demo.log").find("RyModel3DS: Error loading junk.3ds\n"));

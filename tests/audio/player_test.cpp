@@ -146,7 +146,7 @@ TEST(MusicStream, MissingOrBadMusicIsFatalWithItsReason)
             WriteResult("returned\n");
         }, nullptr);
         ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 1) << "a fatal error is a failure";
         EXPECT_FALSE(FileExists(dir + "/result.txt")) << "Open returned";
         std::string log = ReadText(dir + "/demo.log");
         // The last line of the log, whatever waiting lines came before.
@@ -173,7 +173,7 @@ TEST(MusicStream, WaitLoopLogsEachStepAndCatchesLateFailure)
         SlowOpen slow{c.bytes, 500};
         ChildResult result = RunInChild(dir, OpenSlowly, &slow);
         ASSERT_TRUE(result.exited);
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, c.fatal ? 1 : 0);
         std::string log = ReadText(dir + "/demo.log");
         int waits = CountOf(log, kWait);
         EXPECT_GE(waits, 3) << log;

@@ -398,11 +398,13 @@ TEST(SyncTool, CompilesForTheMusicsRateAndChecksAgainstIt)
                                30, &out);
     EXPECT_NE(0, r.exitCode) << out;
     EXPECT_NE(std::string::npos, out.find("m48.ogg: 48000 Hz, 12.000 s")) << out;
-    EXPECT_NE(std::string::npos, out.find("late.rys: record 1: offset 600000 is past the end of the music (576000"))
+    EXPECT_NE(std::string::npos, out.find("late.rys: record 1: offset 600000 (12.500 s) is past the end of the music "
+                                          "at 576000 (12.000 s)"))
         << out;
     r = RunCommand(dir, Tool() + " sync compile late.timeline refused.rys m48.ogg", 30, &out);
     EXPECT_NE(0, r.exitCode) << out;
-    EXPECT_NE(std::string::npos, out.find("late.timeline: \"finish\" at 12.500 s is past the end of the music"))
+    EXPECT_NE(std::string::npos, out.find("late.timeline:2: \"finish\" at '12.5s' is past the end of the music "
+                                          "(12.000 s, 576000 smp, at 48000 Hz)"))
         << out;
     EXPECT_FALSE(FileExists(dir + "/refused.rys"));
 
@@ -515,11 +517,18 @@ TEST(SyncTool, CommentsAfterNamesAndHashesInsideThem)
 
     // A file made by an older compiler holds the comment in the name.
     WriteBytes(dir + "/old.rys", EncodeSyncFile({Point("<scene01", 100), Point("finish   # the end", 200)}));
-    for (const char* command : {"check", "dump"}) {
+    // The dump reads times at 44100 Hz unless told, so it gives seconds too.
+    const struct {
+        const char* command;
+        const char* at;
+    } commands[] = {{"check", "at 200 smp: "}, {"dump", "at 200 smp (0.005 s): "}};
+    for (const auto& c : commands) {
+        const std::string command = c.command;
         r = RunCommand(dir, Tool() + " sync " + command + " old.rys", 30, &out);
         EXPECT_EQ(0, r.exitCode) << out;
         EXPECT_NE(std::string::npos,
-                  out.find("warning: old.rys: at 200 smp: the name \"finish   # the end\" holds a '#' after a "
+                  out.find("warning: old.rys: " + std::string(c.at) +
+                           "the name \"finish   # the end\" holds a '#' after a "
                            "blank, which a timeline reads as the start of a comment: compiled again from its line "
                            "it would be \"finish\""))
             << command << ": " << out;
@@ -725,6 +734,90 @@ TEST(ShowTimeline, CutsMatchTheScenesFlashes)
     for (int scene = 0; scene < kSceneCount; ++scene)
         EXPECT_NEAR(BarTime(kSceneFirstBar[scene + 1]), cuts[scene], frame) << "music section " << scene;
     EXPECT_LT(cuts.back(), MusicSeconds());
+}
+
+
+// A time in a message is given as its line wrote it, in that line's unit,
+// and sample frames come with their seconds beside them.
+TEST(TimelineParse, TimesInMessagesKeepTheirLinesUnits)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"seconds after seconds", "# c\n25s a\n20s b\n",
+         "t.tl:3: time '20s' is before the previous sync point, \"a\" at '25s' on line 2"},
+        {"milliseconds after seconds", "25s a\n\n20000ms b\n",
+         "t.tl:3: time '20000ms' is before the previous sync point, \"a\" at '25s' on line 1"},
+        {"sample frames after sample frames", "1102500smp a\n1000smp b\n",
+         "t.tl:2: time '1000smp' (0.023 s at 44100 Hz) is before the previous sync point, \"a\" at "
+         "'1102500smp' (25.000 s at 44100 Hz) on line 1"},
+        {"seconds after sample frames", "1102500smp a\n20s b\n",
+         "t.tl:2: time '20s' is before the previous sync point, \"a\" at '1102500smp' (25.000 s at 44100 Hz) "
+         "on line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SyncPoint> points;
+        std::string error;
+        EXPECT_FALSE(ParseTimeline(c.text, "t.tl", &points, &error));
+        EXPECT_EQ(error, c.said);
+    }
+}
+
+// The tool says its version (the program's own), and its help and sync
+// check say what the show does with each name, the limits, and where the
+// show's own timeline is.
+TEST(SyncTool, VersionAndWhatTheNamesDo)
+{
+    std::string dir = MakeTempDir("names");
+    std::string out, program;
+    ChildResult r = RunCommand(dir, Tool() + " --version", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    ASSERT_EQ(0u, out.find("vorlix-data ")) << out;
+    r = RunCommand(dir, ShellQuote(DemoBinary()) + " --version", 30, &program);
+    ASSERT_EQ(0u, program.find("vorlix ")) << program;
+    EXPECT_EQ(out.substr(12), program.substr(7)) << "one version for the two";
+
+    r = RunCommand(dir, Tool() + " --help", 30, &out);
+    EXPECT_EQ(0, r.exitCode) << out;
+    for (const char* said : {"a name holding \"<scene\"     cuts to the next scene", "at most 7 such cuts",
+                             "\"finish\" (any letter case)  ends the show",
+                             "a name holding \"endproduct\" ends the show", "any other name",
+                             "A name is 1 to 63 bytes", "tools/show.timeline"})
+        EXPECT_NE(std::string::npos, out.find(said)) << said << "\n" << out;
+
+    // The plan of a compiled file, with and without the music's rate.
+    const struct {
+        const char* what;
+        const char* timeline;
+        const char* args;
+        const char* plan;
+    } cases[] = {
+        {"cuts, an end and marks", "1s <scene01 a\n2s bells\n3s <scene02\n4s finish\n5s never\n", "",
+         "t.rys: 2 \"<scene\" cuts (the show has 8 scenes, the first from the start); \"finish\" at 176400 smp "
+         "ends the show; 1 other point, marks that change nothing on screen; 1 point after the end, never "
+         "reached\n"},
+        {"an endproduct, with the music", "2s the endproduct\n", " m.ogg",
+         "t.rys: 0 \"<scene\" cuts (the show has 8 scenes, the first from the start); \"the endproduct\" at "
+         "88200 smp (2.000 s) ends the show; 0 other points, marks that change nothing on screen\n"},
+        {"no end", "1s a\n", "",
+         "t.rys: 0 \"<scene\" cuts (the show has 8 scenes, the first from the start); no point ends the show "
+         "(\"finish\" or a name holding \"endproduct\"): live play goes on after the music until Escape; 1 other "
+         "point, marks that change nothing on screen\n"},
+    };
+    WriteMusic(dir + "/m.ogg", 44100, 6.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(dir + "/t.tl", c.timeline);
+        r = RunCommand(dir, Tool() + " sync compile t.tl t.rys && " + Tool() + " sync check t.rys" + c.args, 30, &out);
+        EXPECT_EQ(0, r.exitCode) << out;
+        EXPECT_NE(std::string::npos, out.find(c.plan)) << out;
+        EXPECT_NE(std::string::npos, out.find("t.rys: what each name does: vorlix-data --help; the show's own "
+                                              "timeline: tools/show.timeline\n"))
+            << out;
+    }
 }
 
 } // namespace

@@ -46,10 +46,19 @@ TEST(ExportContexts, OffscreenFramesEqualTheHiddenWindowsByteForByte)
     ASSERT_TRUE(window.result.exited && window.result.exitCode == 0) << Outcome(window.result) << "\n"
                                                                     << window.output;
 
-    EXPECT_EQ(offscreen.firstLine,
-              "offscreen.mp4: exporting with glow shader, layers shader, models auto, on an offscreen GL context");
-    EXPECT_EQ(window.firstLine, "window.mp4: exporting with glow shader, layers shader, models auto, on a hidden "
-                                "window (no offscreen GL context: EGL turned off for a test (VORLIX_TEST_NO_EGL))");
+    // The plan (its frame count is the show's own) and the paths are alike;
+    // the context differs.
+    const std::string plan = ": exporting 320x180 at 1 fps, ";
+    const std::string paths = " frames, with glow shader, layers shader, models auto, ";
+    EXPECT_EQ(offscreen.firstLine.substr(0, 9 + plan.size()), "offscreen" + plan) << offscreen.firstLine;
+    EXPECT_EQ(window.firstLine.substr(0, 6 + plan.size()), "window" + plan) << window.firstLine;
+    const std::string offscreenEnd = paths + "on an offscreen GL context";
+    const std::string windowEnd =
+        paths + "on a hidden window (no offscreen GL context: EGL turned off for a test (VORLIX_TEST_NO_EGL))";
+    ASSERT_GE(offscreen.firstLine.size(), offscreenEnd.size());
+    ASSERT_GE(window.firstLine.size(), windowEnd.size());
+    EXPECT_EQ(offscreen.firstLine.substr(offscreen.firstLine.size() - offscreenEnd.size()), offscreenEnd);
+    EXPECT_EQ(window.firstLine.substr(window.firstLine.size() - windowEnd.size()), windowEnd);
 
     // Rows of 320 BGR pixels are a multiple of 4 bytes: no padding.
     const size_t frameBytes = size_t(320 * 3 * 180);

@@ -163,16 +163,19 @@ TEST_F(ExportShow, FirstTwelveSecondsAtThirtyFrames)
     ChildResult r =
         Vorlix(dir, "--export twelve.mp4 --fps 30 --size 640x360 --to 12 >" + ShellQuote(io + "/stdout"), &output);
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output << ReadText(dir + "/demo.log");
-    // Its first line, once the file is begun: the target and how it draws
-    // (on this GL the fastest path of each); then the progress, a line
-    // every 30 frames (the 30th is drawn at 29/30 s), and the closing line.
+    // Its first line, once the file is begun: the target, what it makes and
+    // how it draws (on this GL the fastest path of each); then the
+    // progress, a line every 30 frames (the 30th is drawn at 29/30 s), how
+    // the show ended and the closing line.
     std::string printed = ReadText(io + "/stdout");
     const std::string first =
-        "twelve.mp4: exporting with glow shader, layers shader, models auto, on an offscreen GL context\n";
+        "twelve.mp4: exporting 640x360 at 30 fps, 360 frames, with glow shader, layers shader, models auto, on an offscreen GL context\n";
     EXPECT_EQ(printed.substr(0, first.size()), first) << printed;
     EXPECT_EQ(printed.find("exporting", first.size()), std::string::npos) << "said once\n" << printed;
     EXPECT_NE(printed.find("\nframe 30/360  show 0.97 s  "), std::string::npos) << printed;
-    EXPECT_NE(printed.find("\ntwelve.mp4: 360 frames, 12.000 s of show time from 0.000 s\n"), std::string::npos)
+    EXPECT_NE(printed.find("\nvorlix: the show ended at 12.000 s: the end of the range (--to 12)\n"
+                           "twelve.mp4: 360 frames, 12.000 s of show time from 0.000 s\n"),
+              std::string::npos)
         << printed;
     Shell("rm -rf " + ShellQuote(io));
     std::string file = dir + "/twelve.mp4";
@@ -300,11 +303,12 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
     StartState exported = ReadStartState(ReadText(dir + "/demo.log"));
     ASSERT_TRUE(exported.found) << ReadText(dir + "/demo.log");
-    // The start line names the scene that starts on the cut, just begun
-    // (scene 03's Start keeps no start time of its own).
+    // The start line names the scene that starts on the cut, just begun,
+    // at the first frame at or after the cut (the controller's time: scene
+    // 03's Start keeps no start time of its own).
     EXPECT_EQ(exported.scene, 3);
     EXPECT_EQ(exported.syncs, 0);
-    EXPECT_NEAR(exported.startTime, 0.0, 1e-3);
+    EXPECT_NEAR(exported.startTime, 49.8, 1e-3);
     std::vector<Thumbnail> on = GreyThumbnails(dir + "/on.mp4");
     ASSERT_EQ(on.size(), 4u);
     for (size_t j = 0; j < on.size(); ++j)
@@ -334,7 +338,7 @@ TEST_F(ExportShow, AStartExactlyOnASyncPointHandlesItOnce)
     ASSERT_TRUE(played.found) << ReadText(live + "/demo.log");
     EXPECT_EQ(played.scene, 3);
     EXPECT_EQ(played.syncs, 0);
-    EXPECT_NEAR(played.startTime, 0.0, 1e-3);
+    EXPECT_NEAR(played.startTime, 49.692, 1e-3);
 
     std::vector<std::string> captures = ListFolder(live + "/capture");
     ASSERT_GE(captures.size(), 2u) << output;
@@ -489,7 +493,8 @@ TEST_F(ExportShow, TheFirstLineNamesThePathsAndTheirFallbacks)
                                        " 2>/dev/null",
                                    400.0, &output);
         ASSERT_TRUE(r.exited && r.exitCode == 0) << output;
-        EXPECT_EQ(output.substr(0, output.find('\n') + 1), std::string("p.mp4: exporting with ") + c.paths + ", on an offscreen GL context\n")
+        EXPECT_EQ(output.substr(0, output.find('\n') + 1),
+                  std::string("p.mp4: exporting 320x180 at 5 fps, 2 frames, with ") + c.paths + ", on an offscreen GL context\n")
             << output;
         std::string log = ReadText(dir + "/demo.log");
         const std::string line = std::string("Drawing paths: ") + c.paths + "\n";

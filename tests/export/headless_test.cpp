@@ -80,7 +80,7 @@ TEST_F(PlayScript, MakesAPlayableVideoWhereItWasStarted)
         << err;
     // The data tool's line, the export's own lines, then where the video is
     // and how to play it.
-    EXPECT_NE(("\n" + out).find("\n" + video + ": exporting with "), std::string::npos) << out;
+    EXPECT_NE(("\n" + out).find("\n" + video + ": exporting 1280x720 at 30 fps, 60 frames, with "), std::string::npos) << out;
     EXPECT_NE(out.find("\nframe 30/60  show "), std::string::npos) << out;
     const std::string last = "play: the show is in " + video +
                              "; play it with any video player, for example: ffplay '" + video + "'\n";

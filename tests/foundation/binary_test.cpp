@@ -187,7 +187,7 @@ TEST_F(BinaryWithData, TimelineThatIsNotAFileEndsTheStartWithItsReason)
                                    120.0, &output);
         ASSERT_TRUE(r.exited) << (r.timedOut ? "still running after 120 s" : "killed by a signal") << "\n"
                               << ReadText(dir + "/demo.log");
-        EXPECT_EQ(r.exitCode, 0) << output;
+        EXPECT_EQ(r.exitCode, 1) << output;
         std::string log = ReadText(dir + "/demo.log");
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }

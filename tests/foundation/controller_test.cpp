@@ -301,4 +301,62 @@ TEST_F(ControllerTest, FrameLeavesTextureUnitsDisabledAfterStart)
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "Start is followed by DisableTextureUnits";
 }
 
+
+// The controller keeps when each scene was first started, whatever the scene
+// keeps itself, through later points, until the next cut; and it names the
+// point that ended the show.
+TEST_F(ControllerTest, SceneStartTimeAndTheEndingPoint)
+{
+    struct Moment {
+        double now;
+        std::vector<std::string> reports;
+        int scene;
+        double startTime;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> file;
+        std::vector<Moment> moments;
+        const char* endedBy; // after the last moment; nullptr: still running
+    } cases[] = {
+        {"the first scene from the first frame, kept through plain points", {"a", "b"},
+         {{0.5, {}, 0, 0.5}, {1.0, {"a"}, 0, 0.5}, {2.0, {"b"}, 0, 0.5}}, nullptr},
+        {"each cut starts the count again at its frame", {"<scene", "a", "<scene"},
+         {{0.0, {}, 0, 0.0}, {3.0, {"<scene"}, 1, 3.0}, {4.0, {"a"}, 1, 3.0}, {7.5, {"<scene"}, 2, 7.5}}, nullptr},
+        {"a scene passed over within one frame: the one reached starts there", {"<scene", "<scene"},
+         {{0.0, {}, 0, 0.0}, {2.0, {"<scene", "<scene"}, 2, 2.0}}, nullptr},
+        {"endproduct is named", {"<scene", "the endproduct!"},
+         {{0.0, {}, 0, 0.0}, {1.0, {"<scene", "the endproduct!"}, 1, 0.0}}, "the endproduct!"},
+        {"finish reported by the music", {"a", "FINISH"}, {{0.0, {}, 0, 0.0}, {1.0, {"a", "FINISH"}, 0, 0.0}},
+         "finish"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenes.clear();
+        delete demo;
+        demo = nullptr;
+        Build(c.file);
+        for (const Moment& m : c.moments) {
+            SCOPED_TRACE(m.now);
+            fakeNow = m.now;
+            Step(m.reports);
+            if (terminations > 0)
+                break;
+            EXPECT_EQ(demo->SceneIndex(), m.scene);
+            EXPECT_DOUBLE_EQ(demo->SceneStartTime(), m.startTime);
+            EXPECT_EQ(demo->EndingPoint(), nullptr);
+        }
+        if (c.endedBy) {
+            ASSERT_NE(demo->EndingPoint(), nullptr);
+            EXPECT_STREQ(demo->EndingPoint(), c.endedBy);
+        } else {
+            EXPECT_EQ(terminations, 0);
+        }
+        // Back to the loaded state: nothing started, nothing ended.
+        demo->Rewind();
+        EXPECT_EQ(demo->EndingPoint(), nullptr);
+        EXPECT_DOUBLE_EQ(demo->SceneStartTime(), 0.0);
+    }
+}
+
 } // namespace

@@ -82,7 +82,7 @@ protected:
     {
         ChildResult r = RunCommand(dir, "exec " + ShellQuote(DemoBinary()), kStartLimitSeconds);
         EXPECT_TRUE(r.exited) << Outcome(r);
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         return LastTwoLines(ReadText(dir + "/demo.log"));
     }
 };

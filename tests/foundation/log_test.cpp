@@ -129,7 +129,7 @@ struct FatalCase {
     std::string expected;
 };
 
-TEST(Fatal, LogsTheMessageAndTheRecordedReasonThenExitsWithZero)
+TEST(Fatal, LogsTheMessageAndTheRecordedReasonThenExitsWithOne)
 {
     char enoent[256], eacces[256], success[256];
     PlatformErrorText(ENOENT, enoent, sizeof enoent);
@@ -154,7 +154,7 @@ TEST(Fatal, LogsTheMessageAndTheRecordedReasonThenExitsWithZero)
         std::string dir = MakeTempDir("fatal");
         ChildResult r = RunInChild(dir, c.body, nullptr);
         ASSERT_TRUE(r.exited) << "signal " << r.signal;
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(ReadText(dir + "/demo.log"), c.expected);
     }
 }

@@ -215,7 +215,7 @@ TEST(SyncFile, ErrorMessagesNameTheFile)
 }
 
 // The controller's load on a bad file: a fatal error that names the file,
-// exit code 0, and no scene touched. Runs in a child (Fatal ends the process).
+// exit code 1, and no scene touched. Runs in a child (Fatal ends the process).
 class UntouchedScene : public CScene {
 public:
     void Render(float, RyGlowPass*) override { Log(); }
@@ -265,7 +265,7 @@ TEST(SyncFile, ControllerLoadEndsWithAFatalErrorNamingTheFile)
         char path[] = "sync.rys";
         ChildResult r = RunInChild(dir, LoadController, path);
         ASSERT_TRUE(r.exited);
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         std::string log = ReadText(dir + "/demo.log");
         EXPECT_EQ(log.rfind(c.expected, 0), 0u) << log;
         EXPECT_FALSE(FileExists(dir + "/scene-touched"));
