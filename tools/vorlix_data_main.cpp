@@ -10,6 +10,7 @@
 #include "common/printable.h"
 #include "platform/platform.h"
 #include "tools/data_set.h"
+#include "tools/icon.h"
 #include "tools/sync_timeline.h"
 
 namespace {
@@ -204,6 +205,17 @@ int Make(const Words& words)
     return 0;
 }
 
+int Icon(const Words& words)
+{
+    if (words.paths.size() != 1)
+        return UsageError("icon takes a folder");
+    std::string error;
+    if (!WriteIconFiles(words.paths[0], &error))
+        return Fail(error);
+    std::printf("icon written to %s\n", Printable(words.paths[0]).c_str());
+    return 0;
+}
+
 int Compile(const Words& words)
 {
     if (words.paths.size() < 2 || words.paths.size() > 3)
@@ -277,8 +289,8 @@ int main(int argc, char** argv)
     std::string command;
     size_t first = 0;
     Takes takes;
-    if (args[0] == "make") {
-        command = "make";
+    if (args[0] == "make" || args[0] == "icon") {
+        command = args[0];
         first = 1;
     } else if (args[0] == "sync" && args.size() >= 2 &&
                (args[1] == "compile" || args[1] == "dump" || args[1] == "check")) {
@@ -302,6 +314,8 @@ int main(int argc, char** argv)
     }
     if (command == "make")
         return Make(words);
+    if (command == "icon")
+        return Icon(words);
     if (command == "sync compile")
         return Compile(words);
     if (command == "sync dump")
