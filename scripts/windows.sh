@@ -3,7 +3,8 @@
 # MinGW-w64 cross compiler and Wine, cross-builds the libraries from Debian's
 # source packages (and DevIL from its release tarball) into a cache outside
 # the repository, builds build-win64/vorlix.exe, packs dist/vorlix-win64.zip
-# and runs the Windows tests under Wine.
+# (the program, its data, README-Windows.txt, the licences, and the sources
+# the LGPL asks for) and runs the Windows tests under Wine.
 #
 #   bash scripts/windows.sh [--no-tests]
 #
@@ -484,6 +485,7 @@ pack() {
   local version_text lib3ds_dir sources=""
   version_text="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-win64/CMakeCache.txt")"
   cp "$devil_tarball" "$stage/sources/"
+  chmod 644 "$stage/sources/$(basename "$devil_tarball")"
   sources+="  sources\\$(basename "$devil_tarball"): DevIL 1.8.0's release source, as built"$'\n'
   lib3ds_dir="lib3ds-$(upstream_version "${version[lib3ds]}")"
   tar -czf "$stage/sources/$lib3ds_dir-src.tar.gz" -C "$(dirname "${src[lib3ds]}")" --exclude=.unpacked \

@@ -248,11 +248,11 @@ fi
 help="$(cd "$unpacked" 2>/dev/null && wine vorlix.exe --help 2>"$tmp/help.err" | tr -d '\r' || true)"
 missing_help=""
 for option in --window --from --audio-offset --watch --loop --glow --layers --models --help --version; do
-  echo "$help" | grep -q -- "^  $option" || missing_help+=" $option"
+  grep -q -- "^  $option" <<<"$help" || missing_help+=" $option"
 done
 shown_export=""
 for option in --export --fps --size --to; do
-  echo "$help" | grep -q -- "$option\b" && shown_export+=" $option"
+  grep -q -- "$option\b" <<<"$help" && shown_export+=" $option"
 done
 if [ -z "$missing_help" ] && [ -z "$shown_export" ]; then
   pass "wine vorlix.exe --help lists this build's options and no export options"
@@ -299,7 +299,9 @@ for want in "devil-*.tar.gz src-IL/src/il_main.cpp" "lib3ds-*-src.tar.gz lib3ds/
             "vorlix-*-src.tar.gz scripts/windows.sh"; do
   read -r pattern member <<<"$want"
   tarball="$(ls "$unpacked"/sources/$pattern 2>/dev/null | head -n 1 || true)"
-  if [ -z "$tarball" ] || ! tar -tzf "$tarball" | grep -q "/$member$"; then
+  # The whole listing first: grep -q leaving early would fail tar's pipe.
+  listing="$( [ -n "$tarball" ] && tar -tzf "$tarball" 2>/dev/null || true)"
+  if ! grep -q "/$member$" <<<"$listing"; then
     echo "sources/$pattern holding $member: not there"
     sources_ok=0
   fi
@@ -353,7 +355,7 @@ compare="$linux_build/tests/sound/sound_compare"
 winepulse="$(ls /usr/lib/*/wine/*-unix/winepulse.so /usr/lib/wine/*-unix/winepulse.so 2>/dev/null | head -n 1 || true)"
 if [ ! -x "$compare" ]; then
   skip "music heard through Wine's PulseAudio driver: $compare is not built (a Linux build with VORLIX_TESTS=ON has it)"
-elif [ -z "$winepulse" ] || ldd "$winepulse" | grep -q "libpulse.*not found"; then
+elif [ -z "$winepulse" ] || grep -q "libpulse.*not found" <<<"$(ldd "$winepulse")"; then
   skip "music heard through Wine's PulseAudio driver: this Wine has no PulseAudio driver (winepulse)"
 else
   heard="$tmp/heard"
