@@ -50,7 +50,7 @@ add_library(PkgConfig::FFMPEG INTERFACE IMPORTED)
 # MinGW's GCC checks `format(printf)` declarations against Microsoft's
 # runtime, which knows no %zu; C++ code here calls MinGW's own C99 printf
 # family (libstdc++ turns it on), and the Linux build checks our formats.
-add_compile_options(-Wno-format)
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-Wno-format>)
 # MinGW's math.h names M_PI under -std=c++17 only when asked.
 add_compile_definitions(_USE_MATH_DEFINES)
 

@@ -3,7 +3,8 @@
 # MinGW-w64 cross compiler and Wine, cross-builds the libraries from Debian's
 # source packages (and DevIL from its release tarball) into a cache outside
 # the repository, builds build-win64/vorlix.exe, packs dist/vorlix-win64.zip
-# and runs the Windows tests under Wine.
+# (the program, its data, README-Windows.txt, the licences, and the sources
+# the LGPL asks for) and runs the Windows tests under Wine.
 #
 #   bash scripts/windows.sh [--no-tests]
 #
@@ -55,8 +56,16 @@ export DEBIAN_FRONTEND=noninteractive
 
 # --- tools -----------------------------------------------------------------
 
+# The one source no archive serves: looked for before anything is installed
+# or fetched.
+check_devil_tarball() {
+  [ -f "$devil_tarball" ] || die "DevIL's source is missing: $devil_tarball
+  (set VORLIX_DEVIL_TARBALL to DevIL 1.8.0's release tarball, devil-1.8.0-src.tar.gz)"
+}
+
 install_tools() {
-  local want=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev cmake ninja-build make pkg-config
+  # wine puts `wine` on the PATH, as the Windows README's command line uses.
+  local want=(g++-mingw-w64-x86-64-posix wine64 wine dpkg-dev cmake ninja-build make pkg-config
               zip unzip xvfb xauth xdotool x11-utils xfonts-base ca-certificates)
   local missing=()
   for p in "${want[@]}"; do
@@ -70,6 +79,7 @@ install_tools() {
   fi
   command -v "$host-g++-posix" >/dev/null || die "the cross compiler $host-g++-posix is missing"
   [ -x /usr/lib/wine/wine64 ] || die "Wine's launcher /usr/lib/wine/wine64 is missing"
+  command -v wine >/dev/null || die "wine is not on the PATH (Debian's wine package)"
 }
 
 # apt-get source needs a deb-src entry for the archive the binaries come from.
@@ -149,8 +159,6 @@ resolve_versions() {
   for p in "${packages[@]}"; do
     if [ "$p" = lib3ds ]; then fetch_src "$p" orig; else fetch_src "$p"; fi
   done
-  [ -f "$devil_tarball" ] || die "DevIL's source is missing: $devil_tarball
-  (set VORLIX_DEVIL_TARBALL to DevIL 1.8.0's release tarball, devil-1.8.0-src.tar.gz)"
   devil_sum="$(sha256sum "$devil_tarball" | cut -c1-16)"
   local compiler key
   compiler="$("$host-g++-posix" -dumpfullversion)"
@@ -364,31 +372,146 @@ build_libraries() {
 build_program() {
   $low cmake -S "$root" -B "$root/build-win64" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVORLIX_WIN64_PREFIX="$prefix" \
+    -DVORLIX_HOST_DATA_TOOL="$linux_build/vorlix-data" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_TESTS=ON -DVORLIX_BENCHMARKS=OFF >/dev/null
   $low cmake --build "$root/build-win64" -j"$jobs"
   [ -f "$root/build-win64/vorlix.exe" ] || die "build-win64/vorlix.exe was not made"
 }
 
-# The data folder is made on the build machine by the Linux data tool.
+# The data folder and the program's icon are made on the build machine by
+# the Linux data tool; the Windows tests compare with the Linux program and,
+# where the Linux build has its tests, compare what is heard with its
+# sound_compare.
 linux_tools() {
   if [ ! -f "$linux_build/CMakeCache.txt" ]; then
     $low cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF >/dev/null
   fi
-  $low cmake --build "$linux_build" -j"$jobs" --target vorlix vorlix-data
+  local targets=(vorlix vorlix-data)
+  grep -q "^VORLIX_TESTS:BOOL=ON$" "$linux_build/CMakeCache.txt" && targets+=(sound_compare)
+  $low cmake --build "$linux_build" -j"$jobs" --target "${targets[@]}"
 }
 
+# The licence of each library linked into vorlix.exe, from the source it is
+# built from: NAME SOURCE-PACKAGE FILE... (DevIL's comes from its tarball,
+# the runtimes' from the cross compiler's packages).
+licensed=(
+  "GLFW glfw3 LICENSE.md"
+  "GLEW glew LICENSE.txt"
+  "SDL2 libsdl2 LICENSE.txt"
+  "libogg libogg COPYING"
+  "libvorbis libvorbis COPYING"
+  "libpng libpng1.6 LICENSE"
+  "libjpeg-turbo libjpeg-turbo LICENSE.md README.ijg"
+  "zlib zlib LICENSE"
+  "lib3ds lib3ds COPYING"
+)
+
+# Writes licences/NAME.txt: a line saying where it is from, then the files.
+licence_file() {
+  local out="$1" from="$2"; shift 2
+  { echo "$from"; echo; for f in "$@"; do cat "$f"; echo; done; } >"$out"
+}
+
+# The Debian package that holds a file of the cross compiler's link, and its
+# copyright file.
+runtime_copyright() {
+  local file pkg
+  file="$("$CXX" -print-file-name="$1")"
+  pkg="$(dpkg -S "$(realpath "$file")" 2>/dev/null | head -n 1 | cut -d: -f1)"
+  [ -n "$pkg" ] && [ -f "/usr/share/doc/$pkg/copyright" ] || die "no copyright file found for $1 ($file)"
+  echo "$pkg /usr/share/doc/$pkg/copyright"
+}
+
+# Folder name and version without epoch or Debian revision.
+upstream_version() { local v="${1#*:}"; echo "${v%-*}"; }
+
+# The program's own source at the version built (uncommitted changes to
+# tracked files included), for relinking with changed libraries.
+program_source() {
+  local out="$1" name="$2"
+  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+    local tree
+    tree="$(git -C "$root" stash create 2>/dev/null || true)"
+    git -C "$root" archive --format=tar.gz --prefix="$name/" -o "$out" "${tree:-HEAD}"
+  else
+    tar -czf "$out" -C "$(dirname "$root")" --transform "s|^$(basename "$root")|$name|" \
+      --exclude='./build*' --exclude=dist --exclude=.git "$(basename "$root")"
+  fi
+}
+
+# The zip: vorlix.exe with its data, an empty capture folder, the Windows
+# README, vorlix's licence and every linked library's, and the exact
+# sources of the LGPL libraries linked in statically with vorlix's own.
 pack() {
   local stage="$cache/build/zip/vorlix-win64"
-  rm -rf "$(dirname "$stage")"; mkdir -p "$stage"
+  rm -rf "$(dirname "$stage")"; mkdir -p "$stage/capture" "$stage/licences" "$stage/sources"
   cp "$root/build-win64/vorlix.exe" "$stage/"
   "$host-strip" "$stage/vorlix.exe"
-  cp "$root/README.md" "$stage/README.md"
   "$linux_build/vorlix-data" make "$stage/data" >/dev/null
-  # The libraries are linked in; DevIL's licence asks to travel with it.
-  mkdir -p "$stage/licences"
-  cp "$(dirname "$devil_tarball")/devil-1.8.0-COPYING" "$stage/licences/DevIL-COPYING" 2>/dev/null \
-    || tar -xzf "$devil_tarball" -O --wildcards '*/COPYING' >"$stage/licences/DevIL-COPYING"
+  [ -f "$root/LICENSE" ] || die "vorlix's licence $root/LICENSE is missing"
+  cp "$root/LICENSE" "$stage/LICENSE.txt"
+
+  local entry name pkg files libraries="" v
+  for entry in "${licensed[@]}"; do
+    read -r name pkg files <<<"$entry"
+    local paths=()
+    for f in $files; do
+      [ -f "${src[$pkg]}/$f" ] || die "$name's licence ${src[$pkg]}/$f is missing"
+      paths+=("${src[$pkg]}/$f")
+    done
+    licence_file "$stage/licences/$name.txt" "$name, from Debian's source package $pkg ${version[$pkg]}: $files" "${paths[@]}"
+    libraries+="  $name ${version[$pkg]}: licences\\$name.txt"$'\n'
+  done
+  tar -xzf "$devil_tarball" -O --wildcards '*/COPYING' >"$stage/licences/DevIL.txt.in" 2>/dev/null \
+    || die "$devil_tarball holds no COPYING"
+  licence_file "$stage/licences/DevIL.txt" "DevIL 1.8.0, from its release source $(basename "$devil_tarball"): COPYING" \
+    "$stage/licences/DevIL.txt.in"
+  rm "$stage/licences/DevIL.txt.in"
+  libraries+="  DevIL 1.8.0: licences\\DevIL.txt"$'\n'
+  local runtime
+  read -r pkg runtime <<<"$(runtime_copyright libwinpthread.a)"
+  v="$(dpkg-query -W -f='${Version}' "$pkg")"
+  licence_file "$stage/licences/MinGW-w64.txt" \
+    "The MinGW-w64 runtime (C runtime start-up, winpthreads), from Debian's $pkg $v: copyright" "$runtime"
+  libraries+="  MinGW-w64 runtime $v: licences\\MinGW-w64.txt"$'\n'
+  read -r pkg runtime <<<"$(runtime_copyright libstdc++.a)"
+  v="$(dpkg-query -W -f='${Version}' "$pkg")"
+  licence_file "$stage/licences/GCC-runtime.txt" \
+    "GCC's runtime libraries (libgcc, libstdc++), from Debian's $pkg $v: copyright" "$runtime"
+  libraries+="  GCC runtime libraries $v: licences\\GCC-runtime.txt"$'\n'
+
+  # The LGPL libraries' sources as built, and vorlix's own for relinking.
+  local version_text lib3ds_dir sources=""
+  version_text="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-win64/CMakeCache.txt")"
+  cp "$devil_tarball" "$stage/sources/"
+  chmod 644 "$stage/sources/$(basename "$devil_tarball")"
+  sources+="  sources\\$(basename "$devil_tarball"): DevIL 1.8.0's release source, as built"$'\n'
+  lib3ds_dir="lib3ds-$(upstream_version "${version[lib3ds]}")"
+  tar -czf "$stage/sources/$lib3ds_dir-src.tar.gz" -C "$(dirname "${src[lib3ds]}")" --exclude=.unpacked \
+    --transform "s|^$(basename "${src[lib3ds]}")|$lib3ds_dir|" "$(basename "${src[lib3ds]}")"
+  sources+="  sources\\$lib3ds_dir-src.tar.gz: lib3ds's source as built (Debian's original tarball of ${version[lib3ds]})"$'\n'
+  program_source "$stage/sources/vorlix-$version_text-src.tar.gz" "vorlix-$version_text"
+  sources+="  sources\\vorlix-$version_text-src.tar.gz: vorlix's own source at this version, with scripts/windows.sh"$'\n'
+
+  # The README lists the options this build has, as its --help prints them.
+  local usage
+  usage="$(WINEPREFIX="$cache/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+           /usr/lib/wine/wine64 "$stage/vorlix.exe" --help 2>/dev/null | tr -d '\r')" || true
+  echo "$usage" | grep -q -- "--window" || die "vorlix.exe --help under Wine printed no usage: $usage"
+  python3 - "$root/packaging/windows/README-Windows.txt" "$stage/README-Windows.txt" \
+    "$version_text" "$usage" "$libraries" "$sources" <<'PY'
+import sys
+source, target, version, usage, libraries, sources = sys.argv[1:]
+text = open(source).read()
+for key, value in (("@VERSION@", version), ("@USAGE@", usage.rstrip("\n") + "\n"),
+                   ("@LIBRARIES@", libraries), ("@SOURCES@", sources)):
+    assert key in text, key
+    text = text.replace(key, value)
+# Notepad and the console show CR LF line ends.
+open(target, "w", newline="\r\n").write(text)
+PY
+
   mkdir -p "$root/dist"
   rm -f "$root/dist/vorlix-win64.zip"
   ( cd "$(dirname "$stage")" && zip -qr -9 "$root/dist/vorlix-win64.zip" vorlix-win64 )
@@ -398,6 +521,7 @@ pack() {
 # When sourced (by a test of the recipes), stop at the definitions.
 [ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
+check_devil_tarball
 install_tools
 add_deb_src
 resolve_versions
@@ -405,8 +529,8 @@ say "libraries in $prefix"
 t_libs="$(stamp)"
 build_libraries
 t_program="$(stamp)"
-build_program
 linux_tools
+build_program
 t_pack="$(stamp)"
 pack
 t_tests="$(stamp)"

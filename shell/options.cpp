@@ -389,10 +389,12 @@ const char* UsageText()
            "  --watch            read syncpoints.rys again whenever it changes, and go on\n"
            "                     at the same show time under the new timeline\n"
            "  --loop             start over at the end of the show instead of ending\n"
+#if VORLIX_HAS_EXPORT
            "  --export FILE.mp4  render the show frame by frame into an H.264/AAC video\n"
            "  --fps N            export frame rate (default 60)\n"
            "  --size WxH         export picture size (default 1920x1080, even sides)\n"
            "  --to S             end the export at show time S seconds\n"
+#endif
            "  --glow PATH        how the glow is drawn: auto (fastest this GL has), reference,\n"
            "                     combiner or shader; a path the GL lacks falls back\n"
            "  --layers PATH      how the cloud and smoke layers are drawn: auto (one shader pass\n"

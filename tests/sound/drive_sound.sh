@@ -5,11 +5,13 @@
 # Live play, fullscreen, with two CPU-bound processes beside it, until
 # SECONDS of the music have been recorded; then Escape. Leaves rec.raw
 # (float32 stereo, 44100 Hz), demo.log, out.txt and err.txt, and prints
-# what it saw, one fact a line.
+# what it saw, one fact a line. The program plays through SDL's pulseaudio
+# output unless SDL_AUDIODRIVER is set (set and empty: it picks one itself,
+# as vorlix.exe under Wine does).
 set -u
 . "$(dirname "$0")/../support/waits.sh"
 bin="$1"; seconds="$2"; shift 2
-export SDL_AUDIODRIVER=pulseaudio
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER-pulseaudio}"
 rate=44100; frame=8
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2> /dev/null; done; wait 2> /dev/null; }

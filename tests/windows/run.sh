@@ -9,12 +9,20 @@
 #     driver's name aside);
 #  3. the same program in an empty folder writes the two fatal lines;
 #  4. without GL_ARB_multitexture it shows its error box and exits 0;
-#  5. --help prints the usage and --export says that it is not in this build.
+#  5. `wine vorlix.exe --help` in the unpacked zip lists this build's options
+#     (no export options), and --export says that it is not in this build;
+#  6. the zip holds the licence of every library linked in, the LGPL
+#     libraries' sources and vorlix's own, README-Windows.txt, an empty
+#     capture folder, and an exe with its icon and version resource;
+#  7. through a private PulseAudio server, vorlix.exe's music is heard through
+#     Wine's PulseAudio driver with no gap and as the music is (skipped, saying
+#     why, where Wine has no such driver or the Linux build no sound_compare).
 #
 #   bash tests/windows/run.sh [WIN_BUILD_DIR [LINUX_BUILD_DIR]]
 #
-# Needs build-win64/vorlix.exe and its tests, and the Linux build's vorlix and
-# vorlix-data. Writes only under a temporary folder, removed at the end.
+# Needs build-win64/vorlix.exe and its tests, dist/vorlix-win64.zip, and the
+# Linux build's vorlix and vorlix-data (and tests/sound/sound_compare for 7).
+# Writes only under a temporary folder, removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$PWD"
@@ -44,6 +52,8 @@ passed=0
 failed=0
 pass() { echo "PASS: $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $1"; failed=$((failed + 1)); }
+skipped=0
+skip() { echo "SKIP: $1"; skipped=$((skipped + 1)); }
 
 # The first start makes the Wine prefix (about ten seconds).
 "$wine" wineboot --init >/dev/null 2>&1 || true
@@ -75,13 +85,14 @@ cat >"$tmp/short.timeline" <<'TIMELINE'
 9.5s   <scene07
 10.5s  finish
 TIMELINE
-"$linux_build/vorlix-data" sync compile "$tmp/short.timeline" "$show/data/syncpoints.rys" >/dev/null
-
 linux_run="$tmp/linux"
 win_run="$tmp/win"
 mkdir -p "$linux_run" "$win_run/capture"
 cp -r "$show/data" "$linux_run/"
 cp -r "$show/data" "$win_run/"
+for run in "$linux_run" "$win_run"; do
+  "$linux_build/vorlix-data" sync compile "$tmp/short.timeline" "$run/data/syncpoints.rys" >/dev/null
+done
 
 # Waits for the program (pid $1) to end, at most $2 seconds; sets $code to
 # its exit code, or to "timeout" after killing it.
@@ -225,9 +236,31 @@ else
   fail "missing GL_ARB_multitexture shows the ERROR! box and exits 0 (box '${box}', exit $code)"
 fi
 
-# --- 5. console output -------------------------------------------------------
-help="$(cd "$empty" && "$wine" "$win_build/vorlix.exe" --help 2>&1 | tr -d '\r' || true)"
-echo "$help" | grep -q -- "--window" && pass "--help prints the usage" || { fail "--help prints the usage"; echo "$help"; }
+# --- 5. console output, from the zip ----------------------------------------
+# As the Windows README says: `wine vorlix.exe` in the unpacked folder.
+zip="$root/dist/vorlix-win64.zip"
+unpacked="$tmp/zip/vorlix-win64"
+mkdir -p "$tmp/zip"
+if [ -f "$zip" ] && unzip -q "$zip" -d "$tmp/zip" && [ -f "$unpacked/vorlix.exe" ]; then
+  pass "the zip unpacks into vorlix-win64"
+else
+  fail "the zip unpacks into vorlix-win64 ($zip)"
+fi
+help="$(cd "$unpacked" 2>/dev/null && wine vorlix.exe --help 2>"$tmp/help.err" | tr -d '\r' || true)"
+missing_help=""
+for option in --window --from --audio-offset --watch --loop --glow --layers --models --help --version; do
+  grep -q -- "^  $option" <<<"$help" || missing_help+=" $option"
+done
+shown_export=""
+for option in --export --fps --size --to; do
+  grep -q -- "$option\b" <<<"$help" && shown_export+=" $option"
+done
+if [ -z "$missing_help" ] && [ -z "$shown_export" ]; then
+  pass "wine vorlix.exe --help lists this build's options and no export options"
+else
+  fail "wine vorlix.exe --help lists this build's options (missing:${missing_help:- none}; export options shown:${shown_export:- none})"
+  echo "$help"
+fi
 export_code=0
 export_text="$(cd "$empty" && "$wine" "$win_build/vorlix.exe" --export show.mp4 2>&1)" || export_code=$?
 if [ "$export_code" = 2 ] && echo "$export_text" | grep -q "not in this build"; then
@@ -236,5 +269,122 @@ else
   fail "--export says it is not in this build and exits 2 (exit $export_code: $export_text)"
 fi
 
-echo "$passed passed, $failed failed"
+# --- 6. what the zip holds ---------------------------------------------------
+# A licence for every library archive the Windows build links, and for the
+# runtimes linked in statically.
+declare -A licence_of=(
+  [libglfw3.a]=GLFW [libglew32.a]=GLEW [libSDL2.a]=SDL2 [libogg.a]=libogg
+  [libvorbis.a]=libvorbis [libvorbisfile.a]=libvorbis [libvorbisenc.a]=libvorbis
+  [libpng16.a]=libpng [libjpeg.a]=libjpeg-turbo [libz.a]=zlib [lib3ds.a]=lib3ds
+  [libDevIL.a]=DevIL [libILU.a]=DevIL [libILUT.a]=DevIL
+)
+wanted=(MinGW-w64 GCC-runtime)
+unknown=""
+for archive in $(grep -oE '\blib[A-Za-z0-9_]*\.a\b' "$root/cmake/VorlixWin64Libraries.cmake" | sort -u); do
+  if [ -n "${licence_of[$archive]:-}" ]; then wanted+=("${licence_of[$archive]}"); else unknown+=" $archive"; fi
+done
+absent=""
+for name in $(printf '%s\n' "${wanted[@]}" | sort -u); do
+  [ -s "$unpacked/licences/$name.txt" ] || absent+=" licences/$name.txt"
+done
+[ -s "$unpacked/LICENSE.txt" ] || absent+=" LICENSE.txt"
+if [ -z "$unknown" ] && [ -z "$absent" ]; then
+  pass "the zip holds the licence of every linked library ($(printf '%s\n' "${wanted[@]}" | sort -u | wc -l)) and LICENSE.txt"
+else
+  fail "the zip holds every licence (no licence known for:${unknown:- none}; missing:${absent:- none})"
+fi
+
+# The LGPL libraries' sources and vorlix's own, each a whole tarball.
+sources_ok=1
+for want in "devil-*.tar.gz src-IL/src/il_main.cpp" "lib3ds-*-src.tar.gz lib3ds/file.c" \
+            "vorlix-*-src.tar.gz scripts/windows.sh"; do
+  read -r pattern member <<<"$want"
+  tarball="$(ls "$unpacked"/sources/$pattern 2>/dev/null | head -n 1 || true)"
+  # The whole listing first: grep -q leaving early would fail tar's pipe.
+  listing="$( [ -n "$tarball" ] && tar -tzf "$tarball" 2>/dev/null || true)"
+  if ! grep -q "/$member$" <<<"$listing"; then
+    echo "sources/$pattern holding $member: not there"
+    sources_ok=0
+  fi
+done
+[ "$sources_ok" = 1 ] && pass "the zip holds the sources of DevIL, lib3ds and vorlix" \
+  || fail "the zip holds the sources of DevIL, lib3ds and vorlix"
+
+# The README lists the options as this vorlix.exe prints them, names each
+# tarball in sources/, and has CR LF line ends.
+readme_ok=1
+readme="$(tr -d '\r' <"$unpacked/README-Windows.txt" 2>/dev/null || true)"
+[ -n "$readme" ] && [[ "$readme" == *"$help"* ]] || { echo "README-Windows.txt lacks the --help text"; readme_ok=0; }
+for tarball in "$unpacked"/sources/*; do
+  grep -q "sources\\\\$(basename "$tarball")" <<<"$readme" || { echo "README-Windows.txt does not name $(basename "$tarball")"; readme_ok=0; }
+done
+python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); sys.exit(d.count(b"\n") != d.count(b"\r\n"))' \
+  "$unpacked/README-Windows.txt" 2>/dev/null || { echo "README-Windows.txt lines do not end in CR LF"; readme_ok=0; }
+[ "$readme_ok" = 1 ] && pass "README-Windows.txt" || fail "README-Windows.txt"
+
+if [ -d "$unpacked/capture" ] && [ -z "$(ls -A "$unpacked/capture")" ]; then
+  pass "the zip holds an empty capture folder"
+else
+  fail "the zip holds an empty capture folder"
+fi
+
+# The version resource says the program's own version, and the icon is the
+# one GLFW gives the window.
+version="$("$linux_build/vorlix" --version | awk '{ print $2 }')"
+resources="$(x86_64-w64-mingw32-objdump -p "$unpacked/vorlix.exe" 2>/dev/null | sed -n '/Resource Directory section/,$p')"
+if grep -q "Entry: ID: 0x000010" <<<"$resources" && grep -q "Entry: ID: 0x000003" <<<"$resources" \
+   && grep -q "GLFW_ICON" <<<"$resources" && python3 - "$unpacked/vorlix.exe" "$version" <<'PY'
+import re, sys
+data = open(sys.argv[1], "rb").read()
+def utf16(text):
+    return re.escape(text.encode("utf-16le"))
+for key in ("FileVersion", "ProductVersion"):
+    assert re.search(utf16(key) + b"\0\0(\0\0)?" + utf16(sys.argv[2]) + b"\0\0", data), key
+PY
+then
+  pass "vorlix.exe carries its icon and version $version"
+else
+  fail "vorlix.exe carries its icon and version $version"
+  echo "$resources" | head -n 30
+fi
+
+# --- 7. heard through Wine's PulseAudio driver --------------------------------
+# The show from 30 s played by vorlix.exe through a private PulseAudio
+# server, two CPU-bound processes beside it, its null sink's monitor
+# recorded and compared with the music as the Linux sound test does.
+compare="$linux_build/tests/sound/sound_compare"
+winepulse="$(ls /usr/lib/*/wine/*-unix/winepulse.so /usr/lib/wine/*-unix/winepulse.so 2>/dev/null | head -n 1 || true)"
+if [ ! -x "$compare" ]; then
+  skip "music heard through Wine's PulseAudio driver: $compare is not built (a Linux build with VORLIX_TESTS=ON has it)"
+elif [ -z "$winepulse" ] || grep -q "libpulse.*not found" <<<"$(ldd "$winepulse")"; then
+  skip "music heard through Wine's PulseAudio driver: this Wine has no PulseAudio driver (winepulse)"
+else
+  heard="$tmp/heard"
+  mkdir -p "$heard"
+  cp -r "$show/data" "$heard/"
+  # SDL_AUDIODRIVER set and empty: vorlix.exe picks its output itself.
+  sound_code=0
+  seen="$(cd "$heard" && SDL_AUDIODRIVER="" bash "$root/tests/support/pulse_session.sh" \
+          bash "$root/tests/sound/drive_sound.sh" "$wine" 8 "$win_build/vorlix.exe" --from 30 2>&1)" || sound_code=$?
+  if [ "$sound_code" = 77 ]; then
+    skip "music heard through Wine's PulseAudio driver: $seen"
+  else
+    output="$(grep -a -m1 "^FMOD: Using" "$heard/demo.log" 2>/dev/null | tr -d '\r' || true)"
+    figures="$("$compare" "$heard/rec.raw" "$heard/data/melva.ogg" 30 2>&1 || true)"
+    echo "$output"; echo "$figures" | grep -v "^gap "
+    figure() { awk -v k="$1" '$1 == k { print $2; exit }' <<<"$figures"; }
+    if grep -q "recorded" <<<"$seen" && grep -q "exit 0" <<<"$seen" && [ -n "$output" ] \
+       && ! grep -q "dummy" <<<"$output" \
+       && awk -v c="$(figure compared)" -v g="$(figure gaps)" -v m="$(figure mismatched)" \
+            'BEGIN { exit !(c >= 7.5 && g == 0 && m == 0) }'; then
+      pass "vorlix.exe's music is heard through Wine's PulseAudio driver whole and in order"
+    else
+      fail "vorlix.exe's music is heard through Wine's PulseAudio driver whole and in order"
+      echo "$seen"
+      echo "$figures" | grep "^gap " | head -n 20
+    fi
+  fi
+fi
+
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
