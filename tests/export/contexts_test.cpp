@@ -50,8 +50,8 @@ TEST(ExportContexts, OffscreenFramesEqualTheHiddenWindowsByteForByte)
     // the context differs.
     const std::string plan = ": exporting 320x180 at 1 fps, ";
     const std::string paths = " frames, with glow shader, layers shader, models auto, ";
-    EXPECT_EQ(offscreen.firstLine.substr(0, 9 + plan.size()), "offscreen" + plan) << offscreen.firstLine;
-    EXPECT_EQ(window.firstLine.substr(0, 6 + plan.size()), "window" + plan) << window.firstLine;
+    EXPECT_EQ(offscreen.firstLine.substr(0, 13 + plan.size()), "offscreen.mp4" + plan) << offscreen.firstLine;
+    EXPECT_EQ(window.firstLine.substr(0, 10 + plan.size()), "window.mp4" + plan) << window.firstLine;
     const std::string offscreenEnd = paths + "on an offscreen GL context";
     const std::string windowEnd =
         paths + "on a hidden window (no offscreen GL context: EGL turned off for a test (VORLIX_TEST_NO_EGL))";
