@@ -155,7 +155,8 @@ TEST_F(FullShow, LogHoldsTheLoadLinesInOrderAndNoErrors)
 
     std::vector<std::string> lines = Lines(*log);
     size_t i = 0;
-    ASSERT_FALSE(lines.empty()) << Context();
+    ASSERT_GE(lines.size(), 2u) << Context();
+    EXPECT_EQ(lines[i++], "Data folder: ./data") << Context();
     EXPECT_TRUE(StartsWith(lines[i++], "FMOD: Using ")) << Context();
     // The stream may take a moment to open before anything else loads.
     while (i < lines.size() && StartsWith(lines[i], "FMOD: Stream is openning"))
