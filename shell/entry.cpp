@@ -81,6 +81,8 @@ int RunShow(int argc, char** argv)
     }
 
     int exitCode = 0;
+    if (!options.exportPath.empty() && !ExportBuilt())
+        return RunExport(options, 0.0); // says it is not in this build
     if (!UseDataFolder(options, &exitCode))
         return exitCode;
     const std::string& dataFolder = demo.DataFolder();

@@ -257,6 +257,11 @@ void SayExportEnded(const Options& options, bool showEnded, int64_t endFrame, do
 
 } // namespace
 
+bool ExportBuilt()
+{
+    return true;
+}
+
 int RunExport(const Options& options, double musicSeconds)
 {
     // Problems the export goes on after are said as they happen.

@@ -4,6 +4,11 @@
 
 // Builds without the video encoder (the Windows one) keep the option and
 // say why it does nothing.
+bool ExportBuilt()
+{
+    return false;
+}
+
 int RunExport(const Options&, double)
 {
     fputs("vorlix: --export is not in this build\n", stderr);

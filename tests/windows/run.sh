@@ -211,7 +211,8 @@ fi
 # Without GL_ARB_multitexture the program shows its box (MessageBoxA), and
 # ends with exit code 0 once its button is pressed.
 nobox="$tmp/nobox"
-mkdir -p "$nobox"
+# A data folder by name only: the box comes before anything is read.
+mkdir -p "$nobox/data" && touch "$nobox/data/syncpoints.rys"
 ( cd "$nobox" && MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture exec "$wine" "$win_build/vorlix.exe" 2>/dev/null ) &
 box_pid=$!
 box=""
