@@ -18,7 +18,16 @@
 
 namespace {
 
-void (*failureHook)(const char* path, const char* reason) = nullptr;
+// What the image loading keeps between calls: the hook the export sets to
+// hear of a failed image, and the blocks the decoder allocates while one
+// file loads. DevIL's allocator callbacks carry no user data, so the
+// blocks cannot be handed to them any other way.
+struct ImageState {
+    void (*failureHook)(const char* path, const char* reason) = nullptr;
+    std::set<const void*>* loadBlocks = nullptr; // set only inside a load
+};
+
+ImageState images;
 
 // Why the file at path is not decoded, read from its own header before the
 // decoder allocates anything; empty when it may be decoded, with its format
@@ -58,7 +67,6 @@ std::string CheckBeforeDecoding(const char* path, ILenum* type, bool* bmpV4OrV5)
 // belongs to nobody. The PNG and JPEG decoders keep nothing of their own
 // between loads; others (those that read through DevIL's cache) do, so only
 // these two have their leftovers freed.
-std::set<const void*>* loadBlocks = nullptr;
 
 void* ILAPIENTRY UntrackedAlloc(const ILsizei size)
 {
@@ -80,13 +88,13 @@ void* ILAPIENTRY TrackedAlloc(const ILsizei size)
 {
     void* block = UntrackedAlloc(size);
     if (block)
-        loadBlocks->insert(block);
+        images.loadBlocks->insert(block);
     return block;
 }
 
 void ILAPIENTRY TrackedFree(const void* block)
 {
-    loadBlocks->erase(block);
+    images.loadBlocks->erase(block);
     free(const_cast<void*>(block));
 }
 
@@ -98,7 +106,7 @@ ILenum LoadOrStartAfresh(ILenum type, const char* path, ILuint* name)
     std::set<const void*> blocks;
     bool tracked = type == IL_PNG || type == IL_JPG;
     if (tracked) {
-        loadBlocks = &blocks;
+        images.loadBlocks = &blocks;
         ilSetMemory(TrackedAlloc, TrackedFree);
     }
     bool loaded = ilLoad(type, path) != IL_FALSE;
@@ -116,7 +124,7 @@ ILenum LoadOrStartAfresh(ILenum type, const char* path, ILuint* name)
     }
     if (tracked) {
         ilSetMemory(nullptr, nullptr); // DevIL's own again
-        loadBlocks = nullptr;
+        images.loadBlocks = nullptr;
     }
     if (!loaded) {
         ilGenImages(1, name);
@@ -146,7 +154,7 @@ std::string LoadBmpV4OrV5(const char* path)
 
 void SetImageFailureHook(void (*hook)(const char* path, const char* reason))
 {
-    failureHook = hook;
+    images.failureHook = hook;
 }
 
 RyDevILTexture::RyDevILTexture()
@@ -189,8 +197,8 @@ void RyDevILTexture::Decode(const char* path)
     if (!reason.empty()) {
         // Not fatal: the texture is still built, from the empty image.
         Log("ERROR: %s %s\r\n", reason.c_str(), path);
-        if (failureHook)
-            failureHook(path, reason.c_str());
+        if (images.failureHook)
+            images.failureHook(path, reason.c_str());
     }
 }
 

@@ -30,16 +30,16 @@ struct Scene {
 const LayerPath kPaths[] = {LayerPath::Reference, LayerPath::Shader};
 
 // Seconds for frames frames of draw through each path, summed over rounds.
-template <typename Draw> void Measure(int frames, int rounds, Draw draw, double seconds[2])
+template <typename Draw> void Measure(RyLayerDrawer& layers, int frames, int rounds, Draw draw, double seconds[2])
 {
     for (int p = 0; p < 2; ++p) {
-        SetLayerPath(kPaths[p]);
+        layers.SetPath(kPaths[p]);
         draw(0);
     }
     glFinish();
     for (int r = 0; r < rounds; ++r) {
         for (int p = 0; p < 2; ++p) {
-            SetLayerPath(kPaths[p]);
+            layers.SetPath(kPaths[p]);
             double start = BenchNow();
             for (int i = 0; i < frames; ++i) {
                 draw(i);
@@ -66,12 +66,13 @@ int main(int argc, char** argv)
     ShowSurface surface;
     if (!OpenBenchContext(&surface))
         return 1;
-    sceneLevelSource = BenchLevel;
+    SetSceneLevelSource(BenchLevel);
 
-    static CScene00 s00;
-    static CScene02 s02;
-    static CScene03 s03;
-    static CScene05 s05;
+    static RyLayerDrawer layers;
+    static CScene00 s00(&layers);
+    static CScene02 s02(&layers);
+    static CScene03 s03(&layers);
+    static CScene05 s05(&layers);
     const Scene scenes[] = {{"scene 00", &s00, &s00.model, 5.0f},
                             {"scene 02", &s02, &s02.sceneModel, 36.0f},
                             {"scene 03", &s03, &s03.model, 58.0f},
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
            "(shader)");
     for (const Scene& s : scenes) {
         double whole[2] = {0, 0};
-        Measure(frames, rounds,
+        Measure(layers, frames, rounds,
                 [&](int i) {
                     glPushAttrib(GL_ALL_ATTRIB_BITS);
                     s.scene->Render(s.time + float(i) / 60.0f, nullptr);
@@ -96,7 +97,7 @@ int main(int argc, char** argv)
         // The model alone, as the scene draws it after the stack: what the
         // scene costs beyond it is the stack's.
         double model[2] = {0, 0};
-        Measure(frames, rounds,
+        Measure(layers, frames, rounds,
                 [&](int i) {
                     glPushAttrib(GL_ALL_ATTRIB_BITS);
                     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -110,6 +111,5 @@ int main(int argc, char** argv)
         printf("%-9s %10.2f %10.2f %7.2fx %12.1f %10.1f %10.1f\n", s.name, n / whole[0], n / whole[1],
                whole[0] / whole[1], modelMs, stackMs[0], stackMs[1]);
     }
-    SetLayerPath(LayerPath::Auto);
     return 0;
 }

@@ -59,7 +59,7 @@ const PathSet kPathSets[] = {
 void UsePaths(const PathSet& set)
 {
     glowPass.SetPath(set.glow);
-    SetLayerPath(set.layers);
+    layerDrawer.SetPath(set.layers);
     demo.SetModelPath(set.models);
 }
 
@@ -195,9 +195,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "scene_fps: no OpenGL context (offscreen: %s)\n", surface.OffscreenFailure().c_str());
         return 1;
     }
-    sceneLevelSource = BenchLevel;
+    SetSceneLevelSource(BenchLevel);
     FixedClock clock(kFps);
-    ShowRunner runner(&demo, &glowPass, &clock);
+    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
     if (!runner.Start(ExtensionReport::Stderr))
         return 1;
 

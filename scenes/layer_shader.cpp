@@ -12,16 +12,9 @@
 
 namespace {
 
-// Quads a program is built for; larger stacks take the reference.
-const int kMaxQuads = 16;
+static_assert(sizeof(GLhandleARB) == sizeof(unsigned), "a program handle is kept as an unsigned");
 
-struct Program {
-    bool tried = false;
-    GLhandleARB handle = 0;
-    GLint texture = -1;
-    GLint quads = -1;
-};
-Program programs[kMaxQuads + 1];
+const int kMaxQuads = LayerShader::kMaxQuads;
 
 std::string QuadRow(int q, int k)
 {
@@ -83,27 +76,6 @@ std::string FragmentSource(int count)
     }
     source += "    gl_FragColor = vec4(product, 1.0);\n}\n";
     return source;
-}
-
-Program* ProgramFor(int count)
-{
-    if (count < 1 || count > kMaxQuads)
-        return nullptr;
-    Program& program = programs[count];
-    if (!program.tried) {
-        program.tried = true;
-        if (ShaderProgramsAvailable()) {
-            std::string log;
-            program.handle = BuildShaderProgram(VertexSource(count).c_str(), FragmentSource(count), &log);
-            if (!program.handle)
-                LogProblem("Shader program \"layers of %d quads\" not built: %s\n", count, log.c_str());
-        }
-        if (program.handle) {
-            program.texture = glGetUniformLocationARB(program.handle, "layerTexture");
-            program.quads = glGetUniformLocationARB(program.handle, "quads");
-        }
-    }
-    return program.handle ? &program : nullptr;
 }
 
 // What the reference's fixed-function drawing does that the pass does not.
@@ -180,12 +152,33 @@ GLint BandRow(double y, const GLint viewport[4])
 
 } // namespace
 
-bool LayerShaderAvailable()
+LayerShader::Program* LayerShader::ProgramFor(int count)
+{
+    if (count < 1 || count > kMaxQuads)
+        return nullptr;
+    Program& program = programs[count];
+    if (!program.tried) {
+        program.tried = true;
+        if (ShaderProgramsAvailable()) {
+            std::string log;
+            program.handle = BuildShaderProgram(VertexSource(count).c_str(), FragmentSource(count), &log);
+            if (!program.handle)
+                LogProblem("Shader program \"layers of %d quads\" not built: %s\n", count, log.c_str());
+        }
+        if (program.handle) {
+            program.texture = glGetUniformLocationARB(program.handle, "layerTexture");
+            program.quads = glGetUniformLocationARB(program.handle, "quads");
+        }
+    }
+    return program.handle ? &program : nullptr;
+}
+
+bool LayerShader::Available()
 {
     return ProgramFor(10) != nullptr;
 }
 
-bool DrawStackWithShader(const LayerStack& stack, const char** why)
+bool LayerShader::Draw(const LayerStack& stack, const char** why)
 {
     const char* ignored = nullptr;
     if (!why)

@@ -57,7 +57,7 @@ void CScene00::Render(float t, RyGlowPass*)
         &cloudTexture, level, 5,
         {{s, 2, -2.0f, 0.001f, kRectangle}, {u, 2, -2.0f, 0.0021f, kRectangle}},
     };
-    DrawLayerStack(clouds);
+    layers->Draw(clouds);
 
     EndLayersWithModel(model, t, GL_ALL_ATTRIB_BITS);
 }

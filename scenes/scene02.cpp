@@ -34,7 +34,7 @@ void CScene02::Render(float t, RyGlowPass*)
         &smokeTexture, level, 5,
         {{s, 1, -0.5f, 0.001f, kFloorSinking}, {u, 2, -10.0f, 0.0021f, kFloorReceding}},
     };
-    DrawLayerStack(floor);
+    layers->Draw(floor);
 
     glLoadIdentity();
     EndLayersWithModel(sceneModel, t, GL_ALL_ATTRIB_BITS);

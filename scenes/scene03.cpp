@@ -35,7 +35,7 @@ void CScene03::Render(float time, RyGlowPass*)
         &smokeTexture, level, 5,
         {{a, 1, -0.5f, 0.001f, kFloorSinking}, {b, 2, -10.0f, 0.0021f, kFloorReceding}},
     };
-    DrawLayerStack(floor);
+    layers->Draw(floor);
 
     glLoadIdentity();
     // The floor wrote no depth, so the model is never hidden by it.

@@ -45,7 +45,7 @@ void CScene05::Render(float time, RyGlowPass*)
         &cloudTexture, level, 5,
         {{a, 2, -50.0f, 0.001f, kRectangle}, {b, 2, -50.0f, 0.0021f, kRectangle}},
     };
-    DrawLayerStack(wall);
+    layers->Draw(wall);
 
     glLoadIdentity();
     // The wall wrote no depth, so the model is never hidden by it.

@@ -3,29 +3,30 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
-#include <set>
-#include <string>
-
 #include "assets/model3ds.h"
 #include "assets/texture.h"
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
 #include "core/log.h"
-#include "scenes/layer_shader.h"
 
 namespace {
 
-// What the scenes share that changes: written by the shell before the show
-// starts (the music, the layer path) and by the layer drawing itself (the
-// path it last took, the fallbacks it has told of). Tests set them too.
+float MusicStreamLevel();
+
+// What the scenes share that changes: where they read the music's level,
+// written by the shell before the show starts (the music) and by tests and
+// benchmarks (a level of their own). The layer path is the drawer's.
 struct SceneState {
     RyMusicStream* music = nullptr;
-    LayerPath layerPath = LayerPath::Auto;
-    LayerPath lastLayerPath = LayerPath::Reference;
-    std::set<std::string> saidFallbacks; // once a run for each reason
+    float (*levelSource)() = MusicStreamLevel;
 };
 
 SceneState state;
+
+float MusicStreamLevel()
+{
+    return state.music ? state.music->GetLevel() : 0.0f;
+}
 
 } // namespace
 
@@ -34,16 +35,14 @@ void SetSceneMusic(RyMusicStream* music)
     state.music = music;
 }
 
-float MusicStreamLevel()
+void SetSceneLevelSource(float (*source)())
 {
-    return state.music ? state.music->GetLevel() : 0.0f;
+    state.levelSource = source ? source : MusicStreamLevel;
 }
-
-float (*sceneLevelSource)() = MusicStreamLevel;
 
 float SceneMusicLevel()
 {
-    return sceneLevelSource();
+    return state.levelSource();
 }
 
 void SetScreenView(double farPlane)
@@ -65,59 +64,6 @@ void BeginLayers(RyDevILTexture& texture)
     texture.Bind();
     glDisable(GL_DEPTH_TEST);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-void SetLayerPath(LayerPath path)
-{
-    state.layerPath = path;
-}
-
-LayerPath RequestedLayerPath()
-{
-    return state.layerPath;
-}
-
-LayerPath LastLayerPath()
-{
-    return state.lastLayerPath;
-}
-
-LayerPath ActiveLayerPath()
-{
-    return state.layerPath != LayerPath::Reference && LayerShaderAvailable() ? LayerPath::Shader
-                                                                           : LayerPath::Reference;
-}
-
-// A stack the shader cannot draw as the reference does goes to the
-// reference; said once a run for each reason. A GL without the shader at
-// all is said where the paths are chosen.
-static void SayLayerFallback(const char* why)
-{
-    if (!LayerShaderAvailable() || !state.saidFallbacks.insert(why).second)
-        return;
-    Log("Layer path: %s asked, a stack drawn with reference: %s\n", LayerPathName(state.layerPath), why);
-}
-
-void DrawLayerStack(const LayerStack& stack)
-{
-    BeginLayers(*stack.texture);
-    state.lastLayerPath = LayerPath::Shader;
-    const char* why = nullptr;
-    if (state.layerPath != LayerPath::Reference) {
-        if (DrawStackWithShader(stack, &why))
-            return;
-        SayLayerFallback(why);
-    }
-    state.lastLayerPath = LayerPath::Reference;
-    glBegin(GL_QUADS);
-    for (int q = 0; q < StackQuadCount(stack); ++q) {
-        LayerQuad quad = StackQuad(stack, q);
-        for (int c = 0; c < 4; ++c) {
-            glTexCoord2f(quad.s[c], quad.t[c]);
-            glVertex3fv(quad.vertex[c]);
-        }
-    }
-    glEnd();
 }
 
 void EndLayersWithModel(RyModel3DS& model, float time, unsigned pushMask)

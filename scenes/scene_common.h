@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "fx/keytrack.h"
-#include "scenes/layer_path.h"
 #include "scenes/layer_stack.h"
 
 class RyDevILTexture;
@@ -20,13 +19,13 @@ static_assert(kSceneFlashEnd < 19.215f, "the closing flash key sits below 19.215
 
 
 // The music's output level, read once per frame by the layered scenes.
-// Tests point sceneLevelSource at a fake level; by default it asks the
-// music stream the application hands over with SetSceneMusic at start-up
-// (silence until then).
+// By default it asks the music stream the application hands over with
+// SetSceneMusic at start-up (silence until then); tests and benchmarks give
+// a level of their own with SetSceneLevelSource (null goes back to the
+// music).
 float SceneMusicLevel();
-extern float (*sceneLevelSource)();
-float MusicStreamLevel();
 void SetSceneMusic(RyMusicStream* music);
+void SetSceneLevelSource(float (*source)());
 
 // gluPerspective(70, 1.0, 0.01f, far) with an identity model-view.
 void SetScreenView(double farPlane);
@@ -35,21 +34,6 @@ void SetScreenView(double farPlane);
 // screen view (far 4000), the multiply blend, only this texture bound, depth
 // testing off and a white colour.
 void BeginLayers(RyDevILTexture& texture);
-
-// BeginLayers with the stack's texture, then its quads through the chosen
-// path (SetLayerPath).
-void DrawLayerStack(const LayerStack& stack);
-
-// How DrawLayerStack draws from now on; Auto until set. A shader the GL
-// lacks, or a stack it cannot draw, falls back to the reference.
-void SetLayerPath(LayerPath path);
-LayerPath RequestedLayerPath();
-// What the request comes to on this GL, with the context current:
-// Shader where the GL has it, else Reference. Single stacks the shader
-// cannot draw still go to the reference (logged once a run for each reason).
-LayerPath ActiveLayerPath();
-// The path the last DrawLayerStack drew with: Reference or Shader.
-LayerPath LastLayerPath();
 
 // The smoke floor that scenes 02 and 03 share, just below the eye from z 22
 // to -10. On the moving axis a corner gives its offset: the sinking set lies

@@ -4,15 +4,19 @@
 #include "assets/texture.h"
 #include "fx/keytrack.h"
 #include "fx/vector_font.h"
+#include "scenes/layer_drawer.h"
 #include "timeline/scene.h"
 
 // The eight scenes of the show, in show order. Each is defined in its own
-// file; what they share is in scene_common.
+// file; what they share is in scene_common. The scenes that draw cloud or
+// smoke stacks (00, 02, 03, 05) draw them through the layer drawer they are
+// constructed with, which the show owns, as it owns the glow pass.
 
 // Opening: clouds breathing with the music, the logo, three inked words and
 // the flash that opens and closes it, all on the show clock.
 class CScene00 : public CScene {
 public:
+    explicit CScene00(RyLayerDrawer* layers) : layers(layers) {}
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     LoadFailure Load(const char* dataFolder) override;
@@ -28,6 +32,7 @@ public:
     RyVectorFont line3;
     RyKeyTrack flashTrack;
     RyDevILTexture logoTexture;
+    RyLayerDrawer* layers;
 };
 
 // A model owned by the application, opened and closed by the flash; the
@@ -50,6 +55,7 @@ public:
 // A smoke floor below the eye, then the model; no overlay.
 class CScene02 : public CScene {
 public:
+    explicit CScene02(RyLayerDrawer* layers) : layers(layers) {}
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     LoadFailure Load(const char* dataFolder) override;
@@ -58,11 +64,13 @@ public:
 
     RyModel3DS sceneModel;
     RyDevILTexture smokeTexture;
+    RyLayerDrawer* layers;
 };
 
 // A smoke floor, then the inherited model; no overlay.
 class CScene03 : public CScene {
 public:
+    explicit CScene03(RyLayerDrawer* layers) : layers(layers) {}
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     LoadFailure Load(const char* dataFolder) override;
@@ -70,6 +78,7 @@ public:
 
     RyDevILTexture smokeTexture;
     RyDevILTexture logoTexture;
+    RyLayerDrawer* layers;
 };
 
 // The model alone, opened and closed by the flash: scenes 04, 06 and 07,
@@ -103,6 +112,7 @@ public:
 // A far wall of clouds, then the model; opened and closed by the flash.
 class CScene05 : public CScene {
 public:
+    explicit CScene05(RyLayerDrawer* layers) : layers(layers) {}
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
     LoadFailure Load(const char* dataFolder) override;
@@ -114,6 +124,7 @@ public:
     RyModel3DS sceneModel;
     RyDevILTexture reflectTexture;
     RyDevILTexture cloudTexture;
+    RyLayerDrawer* layers;
 };
 
 // Built as scene 04 on another model.

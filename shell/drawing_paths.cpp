@@ -2,7 +2,7 @@
 
 #include "assets/model_draw_path.h"
 #include "postfx/glow_pass.h"
-#include "scenes/scene_common.h"
+#include "scenes/layer_drawer.h"
 #include "timeline/demo.h"
 
 namespace {
@@ -19,13 +19,13 @@ std::string PathText(const char* drawn, const char* asked, bool askedAuto)
 
 } // namespace
 
-std::string DrawingPathsText(const RyGlowPass& glow, const RyDemo& demo)
+std::string DrawingPathsText(const RyGlowPass& glow, RyLayerDrawer& layers, const RyDemo& demo)
 {
     GlowPath glowAsked = glow.RequestedPath();
-    LayerPath layersAsked = RequestedLayerPath();
+    LayerPath layersAsked = layers.RequestedPath();
     return "glow " +
            PathText(GlowPathName(glow.ActivePath()), GlowPathName(glowAsked), glowAsked == GlowPath::Auto) +
            ", layers " +
-           PathText(LayerPathName(ActiveLayerPath()), LayerPathName(layersAsked), layersAsked == LayerPath::Auto) +
+           PathText(LayerPathName(layers.ActivePath()), LayerPathName(layersAsked), layersAsked == LayerPath::Auto) +
            ", models " + ModelPathName(demo.ModelsPath());
 }

@@ -114,7 +114,7 @@ int RunShow(int argc, char** argv)
     // The layered scenes follow the level of the show's music.
     SetSceneMusic(&musicStream);
     glowPass.SetPath(options.glowPath);
-    SetLayerPath(options.layerPath);
+    layerDrawer.SetPath(options.layerPath);
     demo.SetModelPath(options.modelPath);
     if (!options.exportPath.empty())
         return RunExport(options, knownLength ? musicSeconds : 0.0);

@@ -282,7 +282,7 @@ int RunExport(const Options& options, double musicSeconds)
                                     : "on a hidden window (no offscreen GL context: " + surface.OffscreenFailure() + ")";
     SetImageFailureHook(SayUnreadImage);
     FixedClock clock(options.fps);
-    ShowRunner runner(&demo, &glowPass, &clock);
+    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
     if (!runner.Start(ExtensionReport::Stderr))
         return 1;
     musicStream.Play();
@@ -298,7 +298,7 @@ int RunExport(const Options& options, double musicSeconds)
         return Fail(error);
     SayBegun(options.exportPath,
              ExportPlanText(options.width, options.height, options.fps, std::max<int64_t>(0, range.expectedEnd - range.first)),
-             DrawingPathsText(glowPass, demo), context);
+             DrawingPathsText(glowPass, layerDrawer, demo), context);
 
     const Written written = WriteFrames(&runner, &clock, &writer, range, options);
     if (StopSignal())

@@ -2,12 +2,13 @@
 
 RyDevILTexture scene01Texture;
 RyModel3DS scene01Model;
-CScene00 scene00;
+RyLayerDrawer layerDrawer;
+CScene00 scene00(&layerDrawer);
 CScene01 scene01(&scene01Model, &scene01Texture);
-CScene02 scene02;
-CScene03 scene03;
+CScene02 scene02(&layerDrawer);
+CScene03 scene03(&layerDrawer);
 CScene04 scene04;
-CScene05 scene05;
+CScene05 scene05(&layerDrawer);
 CScene06 scene06;
 CScene07 scene07;
 RyGlowPass glowPass;

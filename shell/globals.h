@@ -11,6 +11,7 @@
 // in this order, because C++ orders construction only within one file.
 extern RyDevILTexture scene01Texture;
 extern RyModel3DS scene01Model;
+extern RyLayerDrawer layerDrawer;
 extern CScene00 scene00;
 extern CScene01 scene01;
 extern CScene02 scene02;

@@ -413,7 +413,7 @@ int RunLive(const Options& options)
     if (!OpenShowWindow(options, &surface))
         return 1;
     ViewerClock clock;
-    ShowRunner runner(&demo, &glowPass, &clock);
+    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
     // The start is taken to the millisecond, where the music can seek.
     StepTime start{options.hasFrom ? int64_t(std::floor(options.from * 1000.0)) : 0, 1000};
     if (!StartShow(options, &runner, &clock, start)) {

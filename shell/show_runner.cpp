@@ -11,8 +11,8 @@
 #include "shell/drawing_paths.h"
 #include "timeline/demo.h"
 
-ShowRunner::ShowRunner(RyDemo* demo_, RyGlowPass* glow_, ShowClock* clock_)
-    : demo(demo_), glow(glow_), ended(false)
+ShowRunner::ShowRunner(RyDemo* demo_, RyGlowPass* glow_, RyLayerDrawer* layers_, ShowClock* clock_)
+    : demo(demo_), glow(glow_), layers(layers_), ended(false)
 {
     clock.inner = clock_;
     demo->SetHost(this);
@@ -42,8 +42,8 @@ bool ShowRunner::Start(ExtensionReport report)
     failure = demo->Load(DataFile(demo->DataFolder(), kSyncFileName).c_str());
     if (failure.Failed())
         Fatal(failure);
-    if (glow)
-        Log("Drawing paths: %s\n", DrawingPathsText(*glow, *demo).c_str());
+    if (glow && layers)
+        Log("Drawing paths: %s\n", DrawingPathsText(*glow, *layers, *demo).c_str());
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "timeline/demo.h"
 
 class RyGlowPass;
+class RyLayerDrawer;
 
 // A show time as an exact fraction of a second, so that catch-up steps and
 // export frames meet the music's samples without rounding.
@@ -65,7 +66,7 @@ private:
 // differ in their clock, their presentation and their music.
 class ShowRunner : private RyDemoHost {
 public:
-    ShowRunner(RyDemo* demo, RyGlowPass* glow, ShowClock* clock);
+    ShowRunner(RyDemo* demo, RyGlowPass* glow, RyLayerDrawer* layers, ShowClock* clock);
     ~ShowRunner() override;
 
     ShowRunner(const ShowRunner&) = delete;
@@ -121,6 +122,7 @@ private:
 
     RyDemo* demo;
     RyGlowPass* glow;
+    RyLayerDrawer* layers;
     StandingClock clock;
     bool ended;
 };

@@ -76,7 +76,8 @@ TEST(Logo, DarkMarksKeepClearOfTheWordsRows)
         SCOPED_TRACE(c.what);
         std::string error;
         ASSERT_TRUE(SaveImage(c.image, "data/tyxlogo.jpg", &error)) << error;
-        CScene00 scene;
+        RyLayerDrawer layers;
+        CScene00 scene(&layers);
         scene.Load("");
         std::vector<std::pair<int, int>> rows = WordRows(scene);
         ASSERT_FALSE(rows.empty()) << "the overlay draws its words";

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scenes/layer_shader.h"
+#include "scenes/layer_drawer.h"
 #include "scenes/scene_common.h"
 #include "scenes/scenes.h"
 #include "support/test_support.h"
@@ -110,24 +110,28 @@ protected:
         ilInit();
         iluInit();
         ilutRenderer(ILUT_OPENGL);
-        sceneLevelSource = TestLevel;
+        SetSceneLevelSource(TestLevel);
     }
     static void TearDownTestSuite()
     {
-        SetLayerPath(LayerPath::Auto);
-        sceneLevelSource = MusicStreamLevel;
+        SetSceneLevelSource(nullptr);
     }
     void SetUp() override
     {
-        ASSERT_TRUE(LayerShaderAvailable()) << "this GL has no GLSL";
+        layers.SetPath(LayerPath::Auto);
+        ASSERT_EQ(layers.ActivePath(), LayerPath::Shader) << "this GL has no GLSL";
         glViewport(0, 0, kWidth, kHeight);
         glReadBuffer(GL_BACK);
         glDrawBuffer(GL_BACK);
     }
 
+    // The show's drawer is the shell's; these tests draw through one of
+    // their own.
+    static inline RyLayerDrawer layers;
+
     template <typename Draw> static std::vector<unsigned char> Picture(LayerPath path, Draw draw)
     {
-        SetLayerPath(path);
+        layers.SetPath(path);
         glPushAttrib(GL_ALL_ATTRIB_BITS);
         draw();
         glPopAttrib();
@@ -145,10 +149,10 @@ TEST_F(LayerPaths, EachLayeredSceneMatchesTheReference)
     char home[4096];
     ASSERT_TRUE(getcwd(home, sizeof home));
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    static CScene00 s00;
-    static CScene02 s02;
-    static CScene03 s03;
-    static CScene05 s05;
+    static CScene00 s00(&layers);
+    static CScene02 s02(&layers);
+    static CScene03 s03(&layers);
+    static CScene05 s05(&layers);
     struct Row {
         const char* name;
         CScene* scene;
@@ -176,7 +180,7 @@ TEST_F(LayerPaths, EachLayeredSceneMatchesTheReference)
         Picture(LayerPath::Reference, render);
         std::vector<unsigned char> reference = Picture(LayerPath::Reference, render);
         std::vector<unsigned char> shader = Picture(LayerPath::Shader, render);
-        ASSERT_EQ(LastLayerPath(), LayerPath::Shader) << where;
+        ASSERT_EQ(layers.LastPath(), LayerPath::Shader) << where;
         // White, as the capture is cleared to, with the model drawn alone.
         std::vector<unsigned char> white(reference.size(), 255);
         Difference d = Compare(reference, shader, white, kRoundingBound);
@@ -253,9 +257,9 @@ TEST_F(SmallStacks, TexturedWithAlphaOverAColouredFrame)
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<unsigned char> untouched = ReadWindow();
     const LayerStack stack = Stack(kSlanted);
-    std::vector<unsigned char> reference = Picture(LayerPath::Reference, [&] { DrawLayerStack(stack); });
-    std::vector<unsigned char> shader = Picture(LayerPath::Shader, [&] { DrawLayerStack(stack); });
-    ASSERT_EQ(LastLayerPath(), LayerPath::Shader);
+    std::vector<unsigned char> reference = Picture(LayerPath::Reference, [&] { layers.Draw(stack); });
+    std::vector<unsigned char> shader = Picture(LayerPath::Shader, [&] { layers.Draw(stack); });
+    ASSERT_EQ(layers.LastPath(), LayerPath::Shader);
     ExpectSamePicture(Compare(reference, shader, untouched, kRoundingBound), "small stacks");
     // The alpha the clear gave is the stack's to keep.
     for (size_t k = 3; k < shader.size(); k += 4)
@@ -286,11 +290,11 @@ TEST_F(SmallStacks, FallsBackWhereThePassWouldDiffer)
         auto draw = [&] {
             if (c.enable)
                 glEnable(c.enable);
-            DrawLayerStack(stack);
+            layers.Draw(stack);
         };
         std::vector<unsigned char> reference = Picture(LayerPath::Reference, draw);
         std::vector<unsigned char> asked = Picture(LayerPath::Shader, draw);
-        EXPECT_EQ(LastLayerPath(), LayerPath::Reference);
+        EXPECT_EQ(layers.LastPath(), LayerPath::Reference);
         EXPECT_TRUE(reference == asked);
     }
 }
@@ -322,9 +326,9 @@ TEST_F(SmallStacks, MipmapLevelsShowWhereTheReferenceShowsThem)
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<unsigned char> untouched = ReadWindow();
-    std::vector<unsigned char> reference = Picture(LayerPath::Reference, [&] { DrawLayerStack(stack); });
-    std::vector<unsigned char> shader = Picture(LayerPath::Shader, [&] { DrawLayerStack(stack); });
-    ASSERT_EQ(LastLayerPath(), LayerPath::Shader);
+    std::vector<unsigned char> reference = Picture(LayerPath::Reference, [&] { layers.Draw(stack); });
+    std::vector<unsigned char> shader = Picture(LayerPath::Shader, [&] { layers.Draw(stack); });
+    ASSERT_EQ(layers.LastPath(), LayerPath::Shader);
     ExpectSamePicture(Compare(reference, shader, untouched, kRoundingBound), "mipmapped floor");
 
     // The test shows something only if both kinds of row are on screen:

@@ -162,9 +162,10 @@ EyePoint ToEye(const FbVertex& v, double farPlane)
 }
 
 TestShow::TestShow()
-    : s01(&s01Model, &s01Texture), list{&s00, &s01, &s02, &s03, &s04, &s05, &s06, &s07},
+    : s00(&layers), s01(&s01Model, &s01Texture), s02(&layers), s03(&layers), s05(&layers), list{&s00, &s01, &s02, &s03, &s04, &s05, &s06, &s07},
       demo(new RyDemo(nullptr, nullptr, list, &fakeHost))
 {
+    layers.SetPath(LayerPath::Reference);
 }
 
 void TestShow::Load()
@@ -196,10 +197,7 @@ bool SetUpSceneTests()
         ilInit();
         iluInit();
         ilutRenderer(ILUT_OPENGL);
-        sceneLevelSource = FakeLevel;
-        // These tests read the stacks' quads back through feedback mode,
-        // which sees only what the reference drawing gives GL.
-        SetLayerPath(LayerPath::Reference);
+        SetSceneLevelSource(FakeLevel);
         WriteShowData();
     }
     glViewport(0, 0, 1920, 1080);

@@ -70,6 +70,9 @@ struct TestShow {
     // Scene 01's model and image live outside the scene, as in the show.
     RyModel3DS s01Model;
     RyDevILTexture s01Texture;
+    // These tests read the stacks' quads back through feedback mode, which
+    // sees only what the reference drawing gives GL.
+    RyLayerDrawer layers;
     CScene00 s00;
     CScene01 s01;
     CScene02 s02;

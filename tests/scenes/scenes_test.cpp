@@ -124,7 +124,8 @@ TEST_F(Scenes, Scene00FlashOnTheShowClock)
 TEST_F(Scenes, Scene00OverlayAddsTheFlash)
 {
     // On a black frame the pixels show exactly what the overlay adds.
-    CScene00 scene;
+    RyLayerDrawer layers;
+    CScene00 scene(&layers);
     scene.Load("");
     struct Row {
         float time;
@@ -143,7 +144,8 @@ TEST_F(Scenes, Scene00OverlayAddsTheFlash)
 
 TEST_F(Scenes, Scene00InksTheFirstWordAtHalfStrength)
 {
-    CScene00 scene;
+    RyLayerDrawer layers;
+    CScene00 scene(&layers);
     scene.Load("");
     std::vector<FbPrimitive> fb = Feedback([&] {
         glPushAttrib(GL_ALL_ATTRIB_BITS);
