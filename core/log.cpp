@@ -9,11 +9,22 @@
 
 const char* const kLogFileName = "demo.log";
 
-static bool problemEcho = false;
+namespace {
+
+// What the log keeps between calls, written only by SetProblemEcho.
+struct LogState {
+    // LogProblem also writes to the standard error stream: set for the
+    // offline export, off in live play.
+    bool problemEcho = false;
+};
+
+LogState logState;
+
+} // namespace
 
 void SetProblemEcho()
 {
-    problemEcho = true;
+    logState.problemEcho = true;
 }
 
 // The message, at most 1023 characters as every log line, or whole for a
@@ -85,7 +96,7 @@ void LogProblem(const char* format, ...)
     std::string text = Format(format, args, true);
     va_end(args);
     AppendToLog(text);
-    if (problemEcho)
+    if (logState.problemEcho)
         fprintf(stderr, "vorlix: %s", text.c_str());
 }
 

@@ -8,28 +8,34 @@
 
 namespace {
 
-std::mutex failureLock;
-char failureReason[512];
-bool failureRecorded = false;
+// The last failure's reason, written only by the functions below, under
+// its lock: any thread may record one.
+struct FailureState {
+    std::mutex lock;
+    char reason[512] = {};
+    bool recorded = false;
+};
+
+FailureState failure;
 
 } // namespace
 
 void PlatformRecordFailure(const char* reason)
 {
-    std::lock_guard<std::mutex> hold(failureLock);
-    snprintf(failureReason, sizeof failureReason, "%s", reason ? reason : "");
+    std::lock_guard<std::mutex> hold(failure.lock);
+    snprintf(failure.reason, sizeof failure.reason, "%s", reason ? reason : "");
     // One line: the fatal message keeps its two.
-    for (char* c = failureReason; *c; ++c)
+    for (char* c = failure.reason; *c; ++c)
         if (*c == '\n' || *c == '\r')
             *c = ' ';
-    failureRecorded = true;
+    failure.recorded = true;
 }
 
 void PlatformClearFailure()
 {
-    std::lock_guard<std::mutex> hold(failureLock);
-    failureRecorded = false;
-    failureReason[0] = '\0';
+    std::lock_guard<std::mutex> hold(failure.lock);
+    failure.recorded = false;
+    failure.reason[0] = '\0';
 }
 
 void PlatformRecordError(unsigned code)
@@ -45,9 +51,9 @@ void PlatformFailureReason(char* out, size_t size)
         return;
     // Read before anything else can change it.
     unsigned code = PlatformLastError();
-    std::lock_guard<std::mutex> hold(failureLock);
-    if (failureRecorded)
-        snprintf(out, size, "%s", failureReason);
+    std::lock_guard<std::mutex> hold(failure.lock);
+    if (failure.recorded)
+        snprintf(out, size, "%s", failure.reason);
     else
         PlatformErrorText(code, out, size);
 }

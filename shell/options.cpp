@@ -1,10 +1,12 @@
 #include "shell/options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits.h>
 #include <sys/stat.h>
 
@@ -116,128 +118,161 @@ static bool CheckCombinations(const Options& options, bool sawFps, bool sawSize,
     return true;
 }
 
+namespace {
+
+// What CheckCombinations needs to know beyond the options' values: whether
+// an option was given at all, where its value may be the default.
+struct Seen {
+    bool fps = false;
+    bool size = false;
+};
+
+// Reads an option's value into options; false with the refusal in error.
+using TakeValue = bool (*)(const char* value, Options* options, Seen* seen, std::string* error);
+
+bool TakeFrom(const char* value, Options* options, Seen*, std::string* error)
+{
+    if (!ParseSeconds(value, &options->from))
+        return Fail(error, BadTime("--from", value, "a time in seconds"));
+    options->hasFrom = true;
+    return true;
+}
+
+bool TakeAudioOffset(const char* value, Options* options, Seen*, std::string* error)
+{
+    if (!ParseInt(value, -kMaxAudioOffsetMs, kMaxAudioOffsetMs, &options->audioOffsetMs))
+        return Fail(error, std::string("--audio-offset: '") + value + "' is not a whole number of milliseconds from " +
+                               std::to_string(-kMaxAudioOffsetMs) + " to " + std::to_string(kMaxAudioOffsetMs));
+    return true;
+}
+
+bool TakeTo(const char* value, Options* options, Seen*, std::string* error)
+{
+    if (!ParseSeconds(value, &options->to) || options->to <= 0.0)
+        return Fail(error, BadTime("--to", value, "a time in seconds after 0"));
+    options->hasTo = true;
+    return true;
+}
+
+bool TakeExport(const char* value, Options* options, Seen*, std::string*)
+{
+    options->exportPath = value;
+    return true;
+}
+
+bool TakeFps(const char* value, Options* options, Seen* seen, std::string* error)
+{
+    if (!ParseInt(value, 1, 240, &options->fps))
+        return Fail(error, std::string("--fps: '") + Printable(value) + "' is not a frame rate from 1 to 240");
+    seen->fps = true;
+    return true;
+}
+
+bool TakeSize(const char* value, Options* options, Seen* seen, std::string* error)
+{
+    if (!ParseSize(value, &options->width, &options->height))
+        return Fail(error, BadSize("--size", value, "1920x1080"));
+    // H.264 in yuv420p halves the colour planes: both sides must be even.
+    if (options->width % 2 || options->height % 2)
+        return Fail(error, std::string("--size: '") + Printable(value) + "' must have an even width and height");
+    seen->size = true;
+    return true;
+}
+
+bool TakeGlow(const char* value, Options* options, Seen*, std::string* error)
+{
+    return ParseGlowPath(value, &options->glowPath) ||
+           Fail(error, std::string("--glow: '") + Printable(value) + "' is not auto, reference, combiner or shader");
+}
+
+bool TakeLayers(const char* value, Options* options, Seen*, std::string* error)
+{
+    return ParseLayerPath(value, &options->layerPath) ||
+           Fail(error, std::string("--layers: '") + Printable(value) + "' is not auto, reference or shader");
+}
+
+bool TakeModels(const char* value, Options* options, Seen*, std::string* error)
+{
+    return ParseModelPath(value, &options->modelPath) ||
+           Fail(error, std::string("--models: '") + Printable(value) + "' is not auto or reference");
+}
+
+bool TakeData(const char* value, Options* options, Seen*, std::string*)
+{
+    options->dataFolder = value;
+    return true;
+}
+
+// The options that always take the next word as their value, with what
+// that value is as the refusal says when it is missing (or empty, for a
+// name: an empty name is no name).
+const struct {
+    const char* name;
+    const char* needs;
+    bool isName;
+    TakeValue take;
+} kValueOptions[] = {
+    {"--from", "a show time in seconds", false, TakeFrom},
+    {"--audio-offset", "a time in milliseconds", false, TakeAudioOffset},
+    {"--to", "a show time in seconds", false, TakeTo},
+    {"--export", "a file name", true, TakeExport},
+    {"--fps", "a frame rate", false, TakeFps},
+    {"--size", "a size like 1920x1080", false, TakeSize},
+    {"--glow", "auto, reference, combiner or shader", false, TakeGlow},
+    {"--layers", "auto, reference or shader", false, TakeLayers},
+    {"--models", "auto or reference", false, TakeModels},
+    {"--data", "a folder", true, TakeData},
+};
+
+} // namespace
+
 OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, std::string* error)
 {
     *options = Options();
     options->given = argc > 1;
-    bool sawFps = false, sawSize = false;
+    Seen seen;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto needValue = [&](const char* what) {
-            if (!value) {
-                *error = Printable(arg) + " needs " + what;
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg == "--help" || arg == "-h")
             return OptionsResult::Help;
-        } else if (arg == "--version") {
+        if (arg == "--version")
             return OptionsResult::Version;
-        } else if (arg == "--window") {
+        if (arg == "--watch") {
+            options->watch = true;
+            continue;
+        }
+        if (arg == "--loop") {
+            options->loop = true;
+            continue;
+        }
+        if (arg == "--window") {
             options->windowed = true;
             // The size is optional: take the next word only when it is one.
-            if (value && value[0] != '-') {
+            if (next && next[0] != '-') {
                 ++i;
-                if (!ParseSize(value, &options->windowWidth, &options->windowHeight)) {
-                    *error = BadSize("--window", value, "1280x720");
+                if (!ParseSize(next, &options->windowWidth, &options->windowHeight)) {
+                    *error = BadSize("--window", next, "1280x720");
                     return OptionsResult::Error;
                 }
             }
-        } else if (arg == "--watch") {
-            options->watch = true;
-        } else if (arg == "--loop") {
-            options->loop = true;
-        } else if (arg == "--from") {
-            if (!needValue("a show time in seconds"))
-                return OptionsResult::Error;
-            if (!ParseSeconds(value, &options->from)) {
-                *error = BadTime("--from", value, "a time in seconds");
-                return OptionsResult::Error;
-            }
-            options->hasFrom = true;
-        } else if (arg == "--audio-offset") {
-            if (!needValue("a time in milliseconds"))
-                return OptionsResult::Error;
-            if (!ParseInt(value, -kMaxAudioOffsetMs, kMaxAudioOffsetMs, &options->audioOffsetMs)) {
-                *error = std::string("--audio-offset: '") + value + "' is not a whole number of milliseconds from " +
-                         std::to_string(-kMaxAudioOffsetMs) + " to " + std::to_string(kMaxAudioOffsetMs);
-                return OptionsResult::Error;
-            }
-        } else if (arg == "--to") {
-            if (!needValue("a show time in seconds"))
-                return OptionsResult::Error;
-            if (!ParseSeconds(value, &options->to) || options->to <= 0.0) {
-                *error = BadTime("--to", value, "a time in seconds after 0");
-                return OptionsResult::Error;
-            }
-            options->hasTo = true;
-        } else if (arg == "--export") {
-            if (!needValue("a file name"))
-                return OptionsResult::Error;
-            options->exportPath = value;
-            if (options->exportPath.empty()) {
-                *error = "--export needs a file name";
-                return OptionsResult::Error;
-            }
-        } else if (arg == "--fps") {
-            if (!needValue("a frame rate"))
-                return OptionsResult::Error;
-            if (!ParseInt(value, 1, 240, &options->fps)) {
-                *error = std::string("--fps: '") + Printable(value) + "' is not a frame rate from 1 to 240";
-                return OptionsResult::Error;
-            }
-            sawFps = true;
-        } else if (arg == "--size") {
-            if (!needValue("a size like 1920x1080"))
-                return OptionsResult::Error;
-            if (!ParseSize(value, &options->width, &options->height)) {
-                *error = BadSize("--size", value, "1920x1080");
-                return OptionsResult::Error;
-            }
-            // H.264 in yuv420p halves the colour planes: both sides must be even.
-            if (options->width % 2 || options->height % 2) {
-                *error = std::string("--size: '") + Printable(value) + "' must have an even width and height";
-                return OptionsResult::Error;
-            }
-            sawSize = true;
-        } else if (arg == "--glow") {
-            if (!needValue("auto, reference, combiner or shader"))
-                return OptionsResult::Error;
-            if (!ParseGlowPath(value, &options->glowPath)) {
-                *error = std::string("--glow: '") + Printable(value) + "' is not auto, reference, combiner or shader";
-                return OptionsResult::Error;
-            }
-        } else if (arg == "--layers") {
-            if (!needValue("auto, reference or shader"))
-                return OptionsResult::Error;
-            if (!ParseLayerPath(value, &options->layerPath)) {
-                *error = std::string("--layers: '") + Printable(value) + "' is not auto, reference or shader";
-                return OptionsResult::Error;
-            }
-        } else if (arg == "--models") {
-            if (!needValue("auto or reference"))
-                return OptionsResult::Error;
-            if (!ParseModelPath(value, &options->modelPath)) {
-                *error = std::string("--models: '") + Printable(value) + "' is not auto or reference";
-                return OptionsResult::Error;
-            }
-        } else if (arg == "--data") {
-            if (!needValue("a folder"))
-                return OptionsResult::Error;
-            options->dataFolder = value;
-            if (options->dataFolder.empty()) {
-                *error = "--data needs a folder";
-                return OptionsResult::Error;
-            }
-        } else {
+            continue;
+        }
+        const auto* option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                          [&](const auto& o) { return arg == o.name; });
+        if (option == std::end(kValueOptions)) {
             *error = "unknown option '" + Printable(arg) + "' (try --help)";
             return OptionsResult::Error;
         }
+        if (!next || (option->isName && !*next)) {
+            *error = Printable(arg) + " needs " + option->needs;
+            return OptionsResult::Error;
+        }
+        ++i;
+        if (!option->take(next, options, &seen, error))
+            return OptionsResult::Error;
     }
-    return CheckCombinations(*options, sawFps, sawSize, error) ? OptionsResult::Run : OptionsResult::Error;
+    return CheckCombinations(*options, seen.fps, seen.size, error) ? OptionsResult::Run : OptionsResult::Error;
 }
 
 bool CheckAgainstMusic(const Options& options, double musicSeconds, std::string* error)

@@ -169,11 +169,7 @@ bool EncodePng(const RgbaImage& image, std::vector<uint8_t>* png, std::string* e
     ILuint id = 0;
     ilGenImages(1, &id);
     ilBindImage(id);
-    // DevIL's origin is the bottom-left: hand the rows over bottom first.
-    std::vector<uint8_t> flipped(image.pixels.size());
-    size_t row = static_cast<size_t>(image.width) * 4;
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(&image.pixels[(image.height - 1 - y) * row], row, &flipped[y * row]);
+    std::vector<uint8_t> flipped = RowsBottomFirst(image.pixels, image.width, image.height, 4);
     bool ok = ilTexImage(image.width, image.height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, flipped.data());
     ILuint written = 0;
     if (ok) {

@@ -226,17 +226,21 @@ RgbImage MakeStripeImage()
     return img;
 }
 
+std::vector<uint8_t> RowsBottomFirst(const std::vector<uint8_t>& pixels, int width, int height, int bytesPerPixel)
+{
+    std::vector<uint8_t> flipped(pixels.size());
+    size_t row = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&pixels[static_cast<size_t>(height - 1 - y) * row], row, &flipped[static_cast<size_t>(y) * row]);
+    return flipped;
+}
+
 bool SaveImage(const RgbImage& image, const std::string& path, std::string* error)
 {
     ILuint id = 0;
     ilGenImages(1, &id);
     ilBindImage(id);
-    // DevIL keeps the origin at the bottom-left by default; hand the rows
-    // over bottom first so the file reads top to bottom as drawn here.
-    std::vector<uint8_t> flipped(image.pixels.size());
-    size_t row = static_cast<size_t>(image.width) * 3;
-    for (int y = 0; y < image.height; ++y)
-        std::copy_n(&image.pixels[(image.height - 1 - y) * row], row, &flipped[y * row]);
+    std::vector<uint8_t> flipped = RowsBottomFirst(image.pixels, image.width, image.height, 3);
     bool ok = ilTexImage(image.width, image.height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, flipped.data());
     if (ok) {
         ilEnable(IL_FILE_OVERWRITE);

@@ -21,6 +21,11 @@ RgbImage MakeStoneImage();      // dark granite for diffuse maps
 RgbImage MakeGridImage();       // white lines on black, for opacity maps
 RgbImage MakeStripeImage();     // dark diagonal bands for diffuse maps
 
+// The rows of a picture kept top to bottom, bottom row first. DevIL keeps
+// its origin at the bottom-left: pixels handed over this way come out of
+// its files top to bottom as drawn.
+std::vector<uint8_t> RowsBottomFirst(const std::vector<uint8_t>& pixels, int width, int height, int bytesPerPixel);
+
 // Saves through DevIL; the format follows the extension (.png, .jpg).
 // ilInit must have run. Returns false with error on failure.
 bool SaveImage(const RgbImage& image, const std::string& path, std::string* error);

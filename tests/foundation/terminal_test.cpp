@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,15 +20,6 @@ struct ProgramRun {
     ChildResult result;
     std::string out, err, seen; // the program's two streams; the driver's own output
 };
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool Has(const std::string& text, const std::string& piece)
 {

@@ -45,12 +45,11 @@ std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-std::set<std::string> Lines(const std::string& text)
+// The text's lines that are not empty, as a set.
+std::set<std::string> LineSet(const std::string& text)
 {
     std::set<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
+    for (const std::string& line : Lines(text))
         if (!line.empty())
             lines.insert(line);
     return lines;
@@ -61,7 +60,7 @@ std::set<std::string> FilesUnder(const std::string& root)
 {
     std::string out;
     RunAt(root, "find . -type f -o -type l | sed 's|^\\./||'", 60, &out);
-    return Lines(out);
+    return LineSet(out);
 }
 
 // What an install or an unpacked package must hold: the files above and
@@ -304,7 +303,7 @@ TEST_F(DebianPackage, HoldsTheInstallLayoutUnderUsrAndRunsUnpacked)
     ASSERT_EQ(0, RunCommand(".", "dpkg-deb --contents " + ShellQuote(deb) + " | awk '{ print $6 }' | sed 's|/$||'",
                             60, &contents)
                      .exitCode);
-    std::set<std::string> listed = Lines(contents);
+    std::set<std::string> listed = LineSet(contents);
     listed.erase(".");
     for (const std::string& path : listed)
         EXPECT_TRUE(path == "./usr" || path.compare(0, 6, "./usr/") == 0) << path;
@@ -312,7 +311,7 @@ TEST_F(DebianPackage, HoldsTheInstallLayoutUnderUsrAndRunsUnpacked)
     std::string out;
     ASSERT_EQ(0, RunAt(root, "dpkg-deb -x " + ShellQuote(deb) + " .", 120, &out).exitCode) << out;
     ASSERT_EQ(0, RunAt(root, "find . -mindepth 1", 60, &out).exitCode);
-    EXPECT_EQ(listed, Lines(out));
+    EXPECT_EQ(listed, LineSet(out));
     ExpectTheInstallLayout(root + "/usr");
     ExpectTwoSecondsExported(root + "/usr");
 }

@@ -16,6 +16,10 @@ std::string ReadText(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool FileExists(const std::string& path);
 
+// The text's lines without their line ends (LF, or CR LF as a Windows
+// program writes them); a last line without one counts.
+std::vector<std::string> Lines(const std::string& text);
+
 // Result of a child process.
 struct ChildResult {
     bool exited = false; // ended through exit, not a signal
