@@ -22,7 +22,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 build/vorlix-data make "$work/data"
 VORLIX_BIN="$root/build/vorlix" VORLIX_BINARY_DIR="$root/build" \
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash scripts/capture-show.sh "$work" 3.0 | tee "$work/run.txt"
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash scripts/capture-show.sh "$work" 3.0 | tee "$work/run.txt"
 grep -qx 'exit 0' "$work/run.txt" || { echo "contact-sheet: the show did not end cleanly" >&2; exit 1; }
 
 # For each scene, the last frame written during its hold (the key may go

@@ -9,6 +9,25 @@ bin="$1"; tool="$2"; scenario="$3"
 export SDL_AUDIODRIVER=dummy
 wid=""; pid=""
 
+# As wait_until, for a wait on the running program: once it has ended
+# (crashed, or could not start) nothing it was to do can come, so the wait
+# stops at once and says so instead of running out its limit.
+program_gone=0
+holds_or_gone() {
+    "$@" && return 0
+    [ -n "$pid" ] && ended "$pid" && program_gone=1
+}
+wait_on_program() {
+    local limit="$1" what="$2"
+    shift 2
+    program_gone=0
+    wait_until "$limit" "$what" holds_or_gone "$@" || return 1
+    if [ "$program_gone" = 1 ]; then
+        echo "ended: the program ended before $what"
+        return 1
+    fi
+}
+
 start() {
     "$bin" "$@" > out.txt 2> err.txt &
     pid=$!
@@ -22,13 +41,13 @@ start() {
         eval '[[ "$(xdotool getwindowname "$wid" 2>/dev/null)" =~ $playing ]] || ended $pid'
     ended "$pid" && return 0
     xdotool mousemove --window "$wid" 20 20 click 1
-    wait_until "$step_limit" "the keyboard focus on the window" focused '^vorlix'
+    wait_on_program "$step_limit" "the keyboard focus on the window" focused '^vorlix'
 }
 
 # Waits (up to $2 s) for the title to match $1; prints it.
 title() {
     local pattern="$1" limit="${2:-$step_limit}" t=""
-    wait_until "$limit" "title /$pattern/" \
+    wait_on_program "$limit" "title /$pattern/" \
         eval 't=$(xdotool getwindowname "$wid" 2>/dev/null); [[ "$t" =~ $pattern ]]' || {
         echo "last title: $t"
         return 1
@@ -42,7 +61,7 @@ show_time() { xdotool getwindowname "$wid" 2>/dev/null | awk '{ print $2 + 0 }';
 # Waits for the title's show time to pass $1 seconds: frames are drawn.
 past() {
     local after="$1"
-    wait_until "$step_limit" "the show going on past $after s" \
+    wait_on_program "$step_limit" "the show going on past $after s" \
         eval '[ "$(show_time | awk -v a="$after" "{ print (\$1 > a) }")" = 1 ]'
 }
 
@@ -51,13 +70,13 @@ past() {
 press() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
 
 # Waits for the log to hold $2 lines matching $1.
-logged() { wait_until "$step_limit" "log /$1/ x${2:-1}" log_has "$1" "${2:-1}"; }
+logged() { wait_on_program "$step_limit" "log /$1/ x${2:-1}" log_has "$1" "${2:-1}"; }
 
 # Waits until the title is no longer $1: the show is still drawing and
 # polling its window.
 title_not() { local t; t=$(xdotool getwindowname "$wid" 2>/dev/null); [ -n "$t" ] && [ "$t" != "$1" ]; }
 moving() {
-    wait_until "$step_limit" "the title moving on from '$1'" title_not "$1" &&
+    wait_on_program "$step_limit" "the title moving on from '$1'" title_not "$1" &&
         echo "moving $(xdotool getwindowname "$wid")"
 }
 

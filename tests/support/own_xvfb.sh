@@ -7,7 +7,11 @@
 set -u
 . "$(dirname "$0")/waits.sh"
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
+# -noreset: by default the server starts over each time its last client
+# leaves (a test's xdotool call, the program between two runs), loading its
+# GL driver again, and a client that connects meanwhile is refused: "Failed
+# to open display".
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$number_file" 2>/dev/null &
 server=$!
 stop_server() {
     kill "$server" 2>/dev/null

@@ -33,7 +33,7 @@ wine=/usr/lib/wine/wine64
 
 if [ -z "${VORLIX_WIN_TEST_INSIDE:-}" ]; then
   export VORLIX_WIN_TEST_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$win_build" "$linux_build"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$win_build" "$linux_build"
 fi
 
 [ -x "$wine" ] || { echo "run.sh: Wine's launcher $wine is missing" >&2; exit 1; }
