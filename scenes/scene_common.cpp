@@ -7,7 +7,6 @@
 #include "assets/texture.h"
 #include "audio/music_stream.h"
 #include "common/texture_units.h"
-#include "core/log.h"
 
 namespace {
 
