@@ -30,6 +30,7 @@ root="$PWD"
 win_build="$(realpath "${1:-build-win64}")"
 linux_build="$(realpath "${2:-build}")"
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 
 if [ -z "${VORLIX_WIN_TEST_INSIDE:-}" ]; then
   export VORLIX_WIN_TEST_INSIDE=1
@@ -43,7 +44,7 @@ done
 
 tmp="$(mktemp -d)"
 cleanup() {
-  WINEPREFIX="$tmp/wine" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  WINEPREFIX="$tmp/wine" "$wineserver" -k 2>/dev/null || true
   if [ -n "${VORLIX_WIN_TEST_KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
 }
 trap cleanup EXIT
@@ -58,6 +59,15 @@ skip() { echo "SKIP: $1"; skipped=$((skipped + 1)); }
 
 # The first start makes the Wine prefix (about ten seconds).
 "$wine" wineboot --init >/dev/null 2>&1 || true
+# Debian's wineserver starts with -p0: it quits the moment its last program
+# ends, so a test started just then was refused ("recvmsg: Connection reset
+# by peer"), and the services a new server starts kept CTest's output pipe
+# open, holding CTest after the test had ended. One server stays up for the
+# whole run (a later -p wins over the -p0), its services started here with
+# no pipe of ours.
+"$wineserver" -w
+"$wineserver" -p
+"$wine" wineboot >/dev/null 2>&1 || true
 
 show="$tmp/show"
 mkdir -p "$show"
