@@ -2,6 +2,18 @@
 
 #include <cstdint>
 
+// A show time as an exact fraction of a second, so that catch-up steps,
+// export frames and the viewer's steps meet the music's samples without
+// rounding.
+struct StepTime {
+    int64_t count;
+    int perSecond;
+    double Seconds() const { return double(count) / double(perSecond); }
+    // The music's sample frame at this time, at rate: the show maps a time
+    // to the sample it has reached, rounding down. count is not negative.
+    uint64_t SampleAt(int rate) const { return uint64_t(count) * uint64_t(rate) / uint64_t(perSecond); }
+};
+
 // The time the show runs by, in seconds since the music started. The
 // controller reads it through its host, the runner; no scene knows which
 // clock runs. Live play's (ViewerClock, shell/live.cpp) reads the window's

@@ -49,7 +49,8 @@ constexpr struct {
 } kKeys[] = {
     {kKeyEscape, GLFW_KEY_ESCAPE}, {kKeyF1, GLFW_KEY_F1},         {kKeySpace, GLFW_KEY_SPACE},
     {kKeyLeft, GLFW_KEY_LEFT},     {kKeyRight, GLFW_KEY_RIGHT},   {kKeyPageUp, GLFW_KEY_PAGE_UP},
-    {kKeyPageDown, GLFW_KEY_PAGE_DOWN}, {kKeyHome, GLFW_KEY_HOME},
+    {kKeyPageDown, GLFW_KEY_PAGE_DOWN}, {kKeyHome, GLFW_KEY_HOME}, {kKeyComma, GLFW_KEY_COMMA},
+    {kKeyPeriod, GLFW_KEY_PERIOD},     {kKeyM, GLFW_KEY_M},
 };
 
 int GlfwKey(int key)
@@ -90,7 +91,7 @@ void KeepGlDriverLoaded()
 }
 #endif
 
-void OnKey(GLFWwindow* window, int key, int, int action, int)
+void OnKey(GLFWwindow* window, int key, int, int action, int mods)
 {
     auto* keys = static_cast<WindowState*>(glfwGetWindowUserPointer(window));
     if (action != GLFW_PRESS || !keys)
@@ -99,7 +100,7 @@ void OnKey(GLFWwindow* window, int key, int, int action, int)
         keys->escapeLatched = true;
     int ours = OurKey(key);
     if (ours != 0)
-        keys->presses.push_back(ours);
+        keys->presses.push_back((mods & GLFW_MOD_SHIFT) ? ours | kKeyShift : ours);
 }
 
 } // namespace
@@ -292,6 +293,12 @@ int WindowTakeKeyPress()
     int key = state.presses.front();
     state.presses.pop_front();
     return key;
+}
+
+void WindowSetClipboard(const char* text)
+{
+    if (state.window)
+        glfwSetClipboardString(state.window, text);
 }
 
 void WindowPollEvents()

@@ -6,7 +6,9 @@
 // around: one window, key polling, a settable timer, and an explicit
 // termination after which every call is a harmless no-op.
 
-// Key codes as the frame loop names them.
+// Key codes as the frame loop names them. Letters and punctuation are named
+// by their place on a US keyboard, as the window library reports them: kKeyM
+// is the key where a US keyboard has M, whatever a local layout prints on it.
 constexpr int kKeyEscape = 257;
 constexpr int kKeyF1 = 258;
 constexpr int kKeySpace = 259;
@@ -15,6 +17,13 @@ constexpr int kKeyRight = 261;
 constexpr int kKeyPageUp = 262;
 constexpr int kKeyPageDown = 263;
 constexpr int kKeyHome = 264;
+constexpr int kKeyComma = 265;
+constexpr int kKeyPeriod = 266;
+constexpr int kKeyM = 267;
+
+// Added to a key's code in the key queue when Shift was held as it was
+// pressed (kKeyRight | kKeyShift).
+constexpr int kKeyShift = 0x1000;
 
 struct WindowRequest {
     int width = 1920;
@@ -69,10 +78,15 @@ bool WindowKeyDown(int key);
 bool WindowEscapePressed();
 
 // The next key pressed since the last call, in the order pressed, or 0
-// when there is none. Presses are queued as events arrive, so none is lost
-// between two frames however slow they are or however many arrive; only
-// the keys named above are queued.
+// when there is none, with kKeyShift added when Shift was held. Presses are
+// queued as events arrive, so none is lost between two frames however slow
+// they are or however many arrive; only the keys named above are queued,
+// and of the modifiers only Shift is kept.
 int WindowTakeKeyPress();
+
+// Puts text on the system's clipboard, where a paste finds it while the
+// window is open. Nothing without a window.
+void WindowSetClipboard(const char* text);
 
 // Handles pending window events without swapping (a loop that does not
 // draw, such as a paused one).

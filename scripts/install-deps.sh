@@ -12,7 +12,7 @@ $SUDO apt-get install -y --no-install-recommends \
   libdevil-dev lib3ds-dev libvorbis-dev libsdl2-dev \
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev \
   libgtest-dev libbenchmark-dev \
-  xvfb xauth libgl1-mesa-dri xfonts-base fonts-dejavu-core x11-utils xdotool imagemagick ffmpeg \
+  xvfb xauth libgl1-mesa-dri xfonts-base fonts-dejavu-core x11-utils xdotool xclip imagemagick ffmpeg \
   dpkg-dev desktop-file-utils libglib2.0-bin groff-base
 # The sound tests play through a PulseAudio server of their own; a desktop
 # with PipeWire's PulseAudio service already has what they use.

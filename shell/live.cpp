@@ -34,6 +34,20 @@ void FitPictureToWindow(const ShowSurface& surface)
     glViewport(x, y, w, h);
 }
 
+// A failure's message about argument, on one line.
+std::string FailureText(const LoadFailure& failure, const char* argument)
+{
+    char reason[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    snprintf(reason, sizeof reason, failure.format, argument);
+#pragma GCC diagnostic pop
+    std::string text = reason;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 // Before the music plays, a catch-up takes the sync points from the
 // timeline's list; then the music moves to the start and reports from there.
 class DeviceCatchUp : public TimelineCatchUp {
@@ -122,7 +136,7 @@ public:
         if (Seek(0, false))
             return true;
         paused = true;
-        clock->Stand(0.0);
+        Stand(0);
         drawOnce = false;
         standingAtZero = true;
         if (!saidNoLoop) {
@@ -147,7 +161,10 @@ public:
         if (options.windowed) {
             if (!keys.empty())
                 OnKeys(keys);
-            UpdateTitle();
+            // The title tells what is on screen: after a jump, once its
+            // frame is drawn.
+            if (!drawOnce)
+                UpdateTitle();
         }
         if (options.watch)
             WatchTimeline();
@@ -161,7 +178,22 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
-    int64_t NowMs() const { return int64_t(std::llround(clock->Now() * 1000.0)); }
+    // Show time in ticks: where the show stands while paused, the time
+    // reached while it plays.
+    int64_t NowTicks() const
+    {
+        if (paused)
+            return standTicks;
+        return std::max<int64_t>(0, int64_t(std::floor(clock->Now() * double(kTicksPerSecond))));
+    }
+
+    // The show stands at ticks, exactly: the frame there, the title, the
+    // marks and the steps all take this time.
+    void Stand(int64_t ticks)
+    {
+        standTicks = ticks;
+        clock->Stand(TicksTime(ticks).Seconds());
+    }
 
     static int Rate() { return musicStream.SampleRate(); }
 
@@ -188,18 +220,36 @@ private:
     // there were.
     void OnKeys(const std::vector<int>& keys)
     {
-        ViewerLanding landing = ViewerKeys(keys, ViewerPlace{NowMs(), paused}, marks);
+        ViewerLanding landing = ViewerKeys(keys, ViewerPlace{NowTicks(), paused}, marks);
+        for (const ViewerMark& mark : landing.marked)
+            Mark(mark);
         if (landing.seeks)
-            Seek(landing.place.ms, landing.place.paused);
+            Seek(landing.place.ticks, landing.place.paused);
         else if (landing.place.paused != paused)
             TogglePause();
+    }
+
+    // The time as a ready timeline line, in the music's sample frames: on
+    // the standard output, the clipboard and in the log.
+    void Mark(const ViewerMark& mark)
+    {
+        int rate = Rate();
+        std::string line = MarkLine(TicksTime(mark.ticks).SampleAt(rate), rate, mark.cut);
+        printf("%s\n", line.c_str());
+        fflush(stdout);
+        WindowSetClipboard(line.c_str());
+        Log("Mark: %s\n", line.c_str());
     }
 
     void TogglePause()
     {
         if (!paused) {
+            // The frame on screen was drawn a little before: the one at
+            // the time the show stands is drawn, so that the picture, the
+            // title and a mark agree.
+            Stand(NowTicks());
             paused = true;
-            clock->Stand(clock->Now());
+            drawOnce = true;
             musicStream.SetPaused(true);
             return;
         }
@@ -216,22 +266,22 @@ private:
     // report on its way, so none reaches the timeline while it starts over.
     static void HoldMusic() { musicStream.SetPaused(true); }
 
-    // Lands at ms, paused there or playing from there. False when the show
-    // ends before ms: the music stays held, and the next pass finds the show
-    // ended.
-    bool Seek(int64_t ms, bool pausedThere)
+    // Lands at ticks, paused there or playing from there. False when the
+    // show ends before it: the music stays held, and the next pass finds
+    // the show ended.
+    bool Seek(int64_t ticks, bool pausedThere)
     {
         HoldMusic();
         DeviceCatchUp music;
-        if (!runner->SeekTo(StepTime{ms, 1000}, kCatchUpPace, &music)) {
+        if (!runner->SeekTo(TicksTime(ticks), kCatchUpPace, &music)) {
             drawOnce = true;
             return false;
         }
         paused = pausedThere;
         if (paused)
-            clock->Stand(double(ms) / 1000.0);
+            Stand(ticks);
         else
-            clock->Run(double(ms) / 1000.0);
+            clock->Run(TicksTime(ticks).Seconds());
         if (!paused)
             musicStream.SetPaused(false);
         drawOnce = true;
@@ -250,9 +300,9 @@ private:
         char offset[40] = "";
         if (options.audioOffsetMs != 0)
             snprintf(offset, sizeof offset, "  audio offset %+d ms", options.audioOffsetMs);
-        char title[128];
-        snprintf(title, sizeof title, "vorlix  %.1f s  scene %02d  %.1f fps%s%s", clock->Now(), demo.SceneIndex(), fps,
-                 paused ? "  paused" : "", offset);
+        char title[256];
+        snprintf(title, sizeof title, "vorlix  %.1f s  scene %02d  %.1f fps%s%s%s", clock->Now(), demo.SceneIndex(),
+                 fps, paused ? "  paused" : "", offset, refused.c_str());
         WindowSetTitle(title);
     }
 
@@ -275,21 +325,18 @@ private:
         HoldMusic();
         LoadFailure failure = runner->ReloadTimeline();
         if (failure.Failed()) {
-            char reason[512];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            snprintf(reason, sizeof reason, failure.format, failure.argument.c_str());
-#pragma GCC diagnostic pop
-            std::string text = reason;
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
+            std::string text = FailureText(failure, failure.argument.c_str());
             Log("Timeline not read again: %s; the show goes on as it was\n", text.c_str());
             fprintf(stderr, "vorlix: timeline not read again: %s; the show goes on as it was\n", text.c_str());
+            // Short in the title, until a good one is read: the file's own
+            // name stands for its path.
+            refused = "  timeline refused: " + FailureText(failure, kSyncFileName);
             if (!paused)
                 musicStream.SetPaused(false);
             return;
         }
         Log("Timeline read again: %u sync points\n", demo.SyncCount());
+        refused.clear();
         Remark();
         // Standing only because the last timeline could not loop: the new
         // one plays.
@@ -298,7 +345,7 @@ private:
             saidNoLoop = false;
             paused = false;
         }
-        Seek(NowMs(), paused);
+        Seek(NowTicks(), paused);
     }
 
     const Options& options;
@@ -307,6 +354,8 @@ private:
     ShowMarks marks;
     bool paused = false;
     bool drawOnce = false;
+    int64_t standTicks = 0; // where the show stands while paused
+    std::string refused;    // the title's word on a timeline not read again
     bool standingAtZero = false; // paused by a show too short to loop
     bool saidNoLoop = false;
     double titleSince;

@@ -441,7 +441,11 @@ const char* UsageText()
            "\n"
            "Keys while playing: Escape ends the show; F1 held writes every frame to ./capture/.\n"
            "In a window also: Space pauses and resumes; Left and Right seek 5 s; Page Up and\n"
-           "Page Down jump between scenes; Home goes back to the start.\n"
+           "Page Down jump between scenes; Home goes back to the start; , and . step to the\n"
+           "60th of a second before or after, Shift+Left and Shift+Right 0.1 s (a step\n"
+           "pauses the show); M writes the time as a timeline line (standard output,\n"
+           "clipboard, demo.log), Shift+M as a scene cut. Keys are named by their place on\n"
+           "a US keyboard.\n"
            "\n"
            "Exit status: 0 when the show ran, 1 when it could not (it says why on the\n"
            "standard error stream), 2 for a bad option.\n";

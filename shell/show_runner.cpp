@@ -132,7 +132,7 @@ TimelineCatchUp::TimelineCatchUp(RyDemo* demo_, int rate_) : demo(demo_), rate(r
 
 uint64_t TimelineCatchUp::SampleAt(StepTime t) const
 {
-    return uint64_t(t.count) * uint64_t(rate) / uint64_t(t.perSecond);
+    return t.SampleAt(rate);
 }
 
 bool TimelineCatchUp::NextStep(StepTime start, StepTime* step)

@@ -10,14 +10,6 @@
 class RyGlowPass;
 class RyLayerDrawer;
 
-// A show time as an exact fraction of a second, so that catch-up steps and
-// export frames meet the music's samples without rounding.
-struct StepTime {
-    int64_t count;
-    int perSecond;
-    double Seconds() const { return double(count) / double(perSecond); }
-};
-
 // The music's part in a catch-up, which live play and the export play
 // differently. Live, the music is not playing yet: the steps are the start
 // of the show and each sync point's own time, as a run fast enough to

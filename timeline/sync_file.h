@@ -15,6 +15,10 @@ constexpr size_t kSyncNameBytes = 64;
 constexpr size_t kSyncRecordBytes = kSyncNameBytes + 4;
 constexpr uint32_t kMaxSyncPoints = 4096;
 
+// How a timeline's text writes an offset in sample frames ("1102500smp"),
+// which its compile takes as it is.
+constexpr const char kSampleUnit[] = "smp";
+
 struct SyncPoint {
     char name[kSyncNameBytes];
     uint32_t offset;

@@ -57,7 +57,7 @@ bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::s
         samples = value * rate;
     } else if (unit == "ms") {
         samples = value * rate / 1000.0;
-    } else if (unit == "smp") {
+    } else if (unit == kSampleUnit) {
         if (number.find('.') != std::string::npos) {
             *fault = "a time in samples must be whole: '" + Printable(token) + "'";
             return false;
@@ -83,7 +83,8 @@ bool ParseTime(const std::string& token, uint32_t rate, uint32_t* frames, std::s
 std::string AsWritten(const std::string& token, uint32_t frames, uint32_t rate)
 {
     std::string text = "'" + Printable(token) + "'";
-    if (token.size() > 3 && token.compare(token.size() - 3, 3, "smp") == 0 && rate > 0) {
+    const size_t unit = std::strlen(kSampleUnit);
+    if (token.size() > unit && token.compare(token.size() - unit, unit, kSampleUnit) == 0 && rate > 0) {
         char seconds[48];
         std::snprintf(seconds, sizeof seconds, " (%.3f s at %u Hz)", frames / double(rate), rate);
         text += seconds;
@@ -185,7 +186,7 @@ std::string DumpTimeline(const std::vector<SyncPoint>& points, uint32_t rate)
                       std::to_string(rate) + " Hz\n";
     char line[128];
     for (const SyncPoint& p : points) {
-        std::snprintf(line, sizeof line, "# %.3f s\n%usmp %.63s\n", p.offset / double(rate), p.offset,
+        std::snprintf(line, sizeof line, "# %.3f s\n%u%s %.63s\n", p.offset / double(rate), p.offset, kSampleUnit,
                       p.name);
         out += line;
     }

@@ -98,6 +98,13 @@ since() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.2f", b - a }'; }
 
 compile() { "$tool" sync compile "$1" "$2" data/melva.ogg > /dev/null; }
 
+# The window as it is on screen, into $1.png. The title is set only once
+# the frame it tells of is drawn, so after a title wait this is that frame.
+shot() { import -window "$wid" "$1.png"; }
+
+# Waits for the program's standard output to hold $2 lines matching $1.
+said() { wait_on_program "$step_limit" "output /$1/ x${2:-1}" log_has "$1" "${2:-1}" out.txt; }
+
 case "$scenario" in
 keys)
     start --window 480x270
@@ -262,6 +269,50 @@ loop-watch-zero)
     logged 'Timeline read again' 2
     title 'scene 01  [0-9.]+ fps$'
     finish
+    ;;
+maker-keys)
+    # A maker at the timeline: paused, jumps to the cut to scene 03
+    # (49.692 s) and frame steps across it, then 0.1 s steps back to 49.6 s,
+    # where a cut is marked; the line, put in that cut's place in the
+    # timeline the show watches, makes the cut fall on that very frame. A
+    # file the show cannot read is named in the title until a good one
+    # comes. Then Space plays on from the frame.
+    start --window 480x270 --watch
+    press space; title 'paused$'
+    press Next; logged 'Seek to 10.692 s'
+    press Next; logged 'Seek to 30.192 s'
+    press Next; logged 'Seek to 49.692 s'; title 'scene 03  .*paused$'
+    press comma; logged 'Seek to 49.683 s'; title '^vorlix  49\.7 s  scene 02  .*paused$'; shot old-before
+    press period; logged 'Seek to 49.700 s'; title '^vorlix  49\.7 s  scene 03  .*paused$'; shot old-after
+    press shift+Right; logged 'Seek to 49.800 s'
+    press shift+Left; logged 'Seek to 49.700 s' 2
+    press shift+Left; logged 'Seek to 49.600 s'; title '^vorlix  49\.6 s  scene 02  .*paused$'; shot old-marked
+    press shift+m; said '<scene'
+    echo "clipboard $(xclip -o -selection clipboard)"
+    line=$(xclip -o -selection clipboard)
+    "$tool" sync dump data/syncpoints.rys data/melva.ogg |
+        awk -v line="$line" '/<scene03/ { print line; next } { print }' > marked.timeline
+    compile marked.timeline marked.rys
+    cp marked.rys data/.new.rys && mv data/.new.rys data/syncpoints.rys
+    logged 'Timeline read again' 1; logged 'Seek to 49.600 s' 2
+    title '^vorlix  49\.6 s  scene 03  .*paused$'; shot new-marked
+    press comma; logged 'Seek to 49.583 s'; title '^vorlix  49\.6 s  scene 02  .*paused$'; shot new-before
+    press period; logged 'Seek to 49.600 s' 3; title '^vorlix  49\.6 s  scene 03  .*paused$'
+    press m; said ' mark '
+    echo "clipboard $(xclip -o -selection clipboard)"
+    head -c 30 marked.rys > data/syncpoints.rys
+    logged 'Timeline not read again' 1
+    title 'paused  timeline refused: Sync file syncpoints\.rys is shorter than its count says$'
+    cp marked.rys data/.new.rys && mv data/.new.rys data/syncpoints.rys
+    logged 'Timeline read again' 2; title 'scene 03  [0-9.]+ fps  paused$'
+    press space; title '[0-9] fps$'; echo "playing $(xdotool getwindowname "$wid")"
+    finish
+    # How far apart two pictures are: 0 the same, 1 black against white.
+    for pair in old-before:old-after new-before:new-marked old-marked:new-marked old-after:new-marked \
+        old-marked:new-before; do
+        echo "distance $pair $(compare -metric RMSE "${pair%%:*}.png" "${pair##*:}.png" null: 2>&1 |
+            sed -n 's/.*(\(.*\)).*/\1/p')"
+    done
     ;;
 watch-odd)
     # Neither a FIFO nor a folder at the timeline's place holds the show.

@@ -4,7 +4,10 @@
 // this reads what it saw, the log and the standard error stream.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +242,77 @@ TEST(Viewer, LoopStandsAtZeroWhenTheShowEndsBeforeItsFirstFrame)
         EXPECT_EQ(LinesStarting(d.log, "Loop: the show starts over").size(), 1u) << d.log;
         EXPECT_EQ(LinesStarting(d.log, "Seek to 0.000 s: the show has ended before it").size(), 1u) << d.log;
     }
+}
+
+// The maker's keys in a real window: frame steps across the cut to scene 03
+// change the scene in the title and the picture; a cut marked at a frame
+// reached by Shift steps, put in that cut's place in the timeline the show
+// watches, falls on that very frame (a frame step back is before it); the
+// marks reach the standard output, the clipboard and the log alike; a file
+// the show cannot read is named in the title until a good one comes; Space
+// plays on from the frame stepped to.
+TEST(Viewer, MakersStepToAFrameMarkItAndSeeRefusalsInTheTitle)
+{
+    Drive d = RunScenario("maker-keys");
+    ExpectCleanRun(d);
+    const char* landings[] = {"10.692 s: scene 1,", "30.192 s: scene 2,", "49.692 s: scene 3,",
+                              // steps across the show's own cut, then 0.1 s on and back
+                              "49.683 s: scene 2,", "49.700 s: scene 3,", "49.800 s: scene 3,", "49.700 s: scene 3,",
+                              "49.600 s: scene 2,",
+                              // the marked cut read in: it falls on 49.600 s, not on the 60th before
+                              "49.600 s: scene 3,", "49.583 s: scene 2,", "49.600 s: scene 3,",
+                              // the good file again after a refused one
+                              "49.600 s: scene 3,"};
+    std::vector<std::string> seeks = LinesStarting(d.log, "Seek to ");
+    ASSERT_EQ(seeks.size(), sizeof landings / sizeof landings[0]) << d.log;
+    for (size_t i = 0; i < seeks.size(); ++i)
+        EXPECT_TRUE(StartsWith(seeks[i], std::string("Seek to ") + landings[i])) << seeks[i];
+
+    // The 2976th 60th of a second is sample 2187360 at 44100 Hz.
+    const std::vector<std::string> marks = {"2187360smp <scene  # 49.600 s", "2187360smp mark  # 49.600 s"};
+    // The output's other lines are the program's own ("vorlix: the show ended ...").
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(ReadText(d.dir + "/out.txt")))
+        if (!StartsWith(line, "vorlix: "))
+            lines.push_back(line);
+    EXPECT_EQ(lines, marks);
+    EXPECT_EQ(LinesStarting(d.seen, "clipboard "),
+              (std::vector<std::string>{"clipboard " + marks[0], "clipboard " + marks[1]}))
+        << d.seen;
+    EXPECT_EQ(LinesStarting(d.log, "Mark: "), (std::vector<std::string>{"Mark: " + marks[0], "Mark: " + marks[1]}))
+        << d.log;
+
+    // The picture changes with the scene across the show's cut and across
+    // the marked one, and at 49.6 s from the old timeline to the new; the
+    // frames on one side of a cut show one scene (its start, or 1/60 s
+    // apart).
+    std::map<std::string, double> distance;
+    for (const std::string& line : LinesStarting(d.seen, "distance ")) {
+        std::istringstream words(line.substr(9));
+        std::string pair;
+        double value = -1.0;
+        words >> pair >> value;
+        distance[pair] = value;
+    }
+    ASSERT_EQ(distance.size(), 5u) << d.seen;
+    for (const char* across : {"old-before:old-after", "new-before:new-marked", "old-marked:new-marked"})
+        EXPECT_GT(distance[across], 0.25) << across << "\n" << d.seen;
+    for (const char* same : {"old-after:new-marked", "old-marked:new-before"}) {
+        EXPECT_GE(distance[same], 0.0) << same << "\n" << d.seen;
+        EXPECT_LT(distance[same], 0.1) << same << "\n" << d.seen;
+    }
+
+    EXPECT_NE(d.seen.find("  paused  timeline refused: Sync file syncpoints.rys is shorter than its count says\n"),
+              std::string::npos)
+        << d.seen;
+    // Played on from 49.6 s, under the marked timeline's scene 03.
+    std::vector<std::string> playing = LinesStarting(d.seen, "playing ");
+    ASSERT_EQ(playing.size(), 1u) << d.seen;
+    double at = std::atof(playing[0].substr(std::string("playing vorlix  ").size()).c_str());
+    EXPECT_GE(at, 49.6) << playing[0];
+    EXPECT_LT(at, 59.442) << playing[0];
+    EXPECT_NE(playing[0].find("  scene 03  "), std::string::npos) << playing[0];
+    EXPECT_EQ(playing[0].find("refused"), std::string::npos) << playing[0];
 }
 
 TEST(Viewer, WatchRefusesAFifoOrAFolderAndGoesOn)
