@@ -15,6 +15,12 @@ constexpr size_t kSyncNameBytes = 64;
 constexpr size_t kSyncRecordBytes = kSyncNameBytes + 4;
 constexpr uint32_t kMaxSyncPoints = 4096;
 
+// The size of a file of count records.
+constexpr uint64_t SyncFileBytes(uint64_t count)
+{
+    return kSyncCountBytes + count * kSyncRecordBytes;
+}
+
 struct SyncPoint {
     char name[kSyncNameBytes];
     uint32_t offset;
