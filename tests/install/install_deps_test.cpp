@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "support/test_support.h"
 
 namespace {
@@ -20,6 +22,10 @@ bool Has(const std::string& text, const std::string& part)
 
 TEST(InstallDeps, WaitsForAnotherPackageManagerToLetGoOfItsLocks)
 {
+    // Not as root, the script runs apt-get through sudo, which would not pass
+    // APT_CONFIG on: apt would work on the machine's own packages.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: install-deps.sh would call sudo apt-get on the machine's own packages";
     std::string dir = MakeTempDir("apt");
     // Every folder apt writes to is the test's own, and the system's hooks
     // (which clean the real cache) are left out.
