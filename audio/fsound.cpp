@@ -333,6 +333,16 @@ uint64_t Deliver()
     return next;
 }
 
+// Whether a channel has a stream that is not paused.
+bool AnyChannelPlays()
+{
+    for (int c = 0; c < layer.channelCount; ++c)
+        if (layer.channels[c].stream.load(std::memory_order_acquire) &&
+            !layer.channels[c].paused.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
 // A device that stopped asking (a suspended sink) is stood in for: while
 // it does not ask, the streams are rendered for no listener at the pace the
 // device had, under the device's own lock so that an ask that comes back
@@ -347,16 +357,8 @@ void StandInForAStalledDevice()
             return;
         layer.standingIn = true;
         layer.asksAtStandIn = heard.Asks();
-        FSOUND_NOTICECALLBACK notice = layer.notice.load();
-        if (notice && !layer.noticed.exchange(true)) {
-            char text[200];
-            snprintf(text, sizeof text,
-                     "the output has not asked for sound for longer than its %d ms buffer: the music keeps time on "
-                     "a steady clock until it asks again",
-                     int((layer.period + layer.latencyFrames) * 1000 / layer.rate));
-            notice(text);
-        }
     }
+    bool rendered = false;
     SDL_LockAudioDevice(layer.device);
     if (heard.Asks() != layer.asksAtStandIn) {
         layer.standingIn = false; // the device asks again: its time is taken
@@ -367,9 +369,21 @@ void StandInForAStalledDevice()
         if (take > 0) {
             RenderBlock(take);
             heard.Extend(layer.handed);
+            rendered = true;
         }
     }
     SDL_UnlockAudioDevice(layer.device);
+    // Said once, when music is concerned: a busy machine may hold back the
+    // output's first ask while the show still loads, with nothing playing.
+    FSOUND_NOTICECALLBACK notice = layer.notice.load();
+    if (rendered && notice && AnyChannelPlays() && !layer.noticed.exchange(true)) {
+        char text[200];
+        snprintf(text, sizeof text,
+                 "the output has not asked for sound for longer than its %d ms buffer: the music keeps time on "
+                 "a steady clock until it asks again",
+                 int((layer.period + layer.latencyFrames) * 1000 / layer.rate));
+        notice(text);
+    }
 }
 
 void Reporter()

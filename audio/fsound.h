@@ -87,7 +87,7 @@ signed char FSOUND_SetOutputDelay(int ms);
 // keeps time on a steady clock, renders the streams at their pace for no
 // listener, and takes the device's time again when it asks. The callback is
 // told once, on the layer's reporting thread, with a line of text (no line
-// end) saying so.
+// end) saying so, the first time a playing stream is stood in for.
 typedef void (*FSOUND_NOTICECALLBACK)(const char* text);
 signed char FSOUND_SetNoticeCallback(FSOUND_NOTICECALLBACK callback);
 
