@@ -121,7 +121,8 @@ struct Layer {
     bool nonRealtimeWanted = false;
     Channel channels[kMaxChannels];
 
-    // Audio thread only.
+    // Audio thread only, or the stand-in for a stalled device under the
+    // device's lock.
     uint64_t handed = 0; // device frames handed to the device
     std::chrono::steady_clock::time_point clockStart; // set before the device starts
     std::vector<float> mix;
@@ -130,6 +131,12 @@ struct Layer {
     // From the audio thread to the reporter, which fires sync points and
     // sets levels and positions as the listener hears them.
     HeardClock heard;
+    // Reporter only: the steady clock stands in for a device that stopped
+    // asking, since the device's ask count was asksAtStandIn.
+    bool standingIn = false;
+    uint64_t asksAtStandIn = 0;
+    std::atomic<FSOUND_NOTICECALLBACK> notice{nullptr};
+    std::atomic<bool> noticed{false};
     SpscRing<StepReport> steps{kStepQueue};
     SpscRing<SyncReport> reports{kReportQueue};
     std::thread reporter;
@@ -217,27 +224,14 @@ void RenderChannel(Channel& channel, int c, FSOUND_STREAM* stream, float gain, i
     }
 }
 
-void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
+// Renders the next `take` device frames of every playing channel into the
+// mix and counts them as handed. On the audio thread, or by the stand-in
+// under the device's lock.
+void RenderBlock(int take)
 {
-    float* out = reinterpret_cast<float*>(bytes);
-    const int frames = length / int(2 * sizeof(float));
-    std::fill(out, out + 2 * frames, 0.0f);
-    const double now = SteadySeconds();
-
-    int take = frames;
-    if (layer.paced) {
-        // A silent device need hold nothing: hand it what the clock says it
-        // played since the last call, and count that as heard.
-        int64_t due = int64_t(ClockFrames()) - int64_t(layer.handed);
-        take = int(std::clamp<int64_t>(due, 0, int64_t(frames) * kMaxCatchUpPeriods));
-        layer.heard.Asked(now, layer.handed + uint64_t(take), 0);
-    } else {
-        layer.heard.Asked(now, layer.handed, uint64_t(frames));
-    }
-
     const float gain = float(layer.masterVolume.load(std::memory_order_relaxed)) / 255.0f;
     float* mix = layer.mix.data();
-    std::fill(mix, mix + 2 * std::max(take, frames), 0.0f);
+    std::fill(mix, mix + 2 * take, 0.0f);
 
     for (int c = 0; c < layer.channelCount; ++c) {
         Channel& channel = layer.channels[c];
@@ -261,11 +255,32 @@ void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
         RenderChannel(channel, c, stream, gain, from, take, mix);
         stream->lock.unlock();
     }
+    layer.handed += uint64_t(take);
+}
 
+void SDLCALL DeviceCallback(void*, Uint8* bytes, int length)
+{
+    float* out = reinterpret_cast<float*>(bytes);
+    const int frames = length / int(2 * sizeof(float));
+    std::fill(out, out + 2 * frames, 0.0f);
+    const double now = SteadySeconds();
+
+    int take = frames;
+    if (layer.paced) {
+        // A silent device need hold nothing: hand it what the clock says it
+        // played since the last call, and count that as heard.
+        int64_t due = int64_t(ClockFrames()) - int64_t(layer.handed);
+        take = int(std::clamp<int64_t>(due, 0, int64_t(frames) * kMaxCatchUpPeriods));
+        layer.heard.Asked(now, layer.handed + uint64_t(take), 0);
+    } else {
+        layer.heard.Asked(now, layer.handed, uint64_t(frames));
+    }
+
+    RenderBlock(take);
+    const float* mix = layer.mix.data();
     int copy = std::min(take, frames);
     for (int i = 0; i < 2 * copy; ++i)
         out[i] = std::clamp(mix[i], -1.0f, 1.0f);
-    layer.handed += uint64_t(take);
 }
 
 // One look: levels and positions of the steps heard by now, then the sync
@@ -318,11 +333,65 @@ uint64_t Deliver()
     return next;
 }
 
+// Whether a channel has a stream that is not paused.
+bool AnyChannelPlays()
+{
+    for (int c = 0; c < layer.channelCount; ++c)
+        if (layer.channels[c].stream.load(std::memory_order_acquire) &&
+            !layer.channels[c].paused.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+// A device that stopped asking (a suspended sink) is stood in for: while
+// it does not ask, the streams are rendered for no listener at the pace the
+// device had, under the device's own lock so that an ask that comes back
+// waits for the block in hand. Reporter only.
+void StandInForAStalledDevice()
+{
+    if (layer.paced || layer.device == 0)
+        return;
+    HeardClock& heard = layer.heard;
+    if (!layer.standingIn) {
+        if (!heard.Stalled(SteadySeconds(), layer.period))
+            return;
+        layer.standingIn = true;
+        layer.asksAtStandIn = heard.Asks();
+    }
+    bool rendered = false;
+    SDL_LockAudioDevice(layer.device);
+    if (heard.Asks() != layer.asksAtStandIn) {
+        layer.standingIn = false; // the device asks again: its time is taken
+    } else {
+        const int most = std::max(layer.period, kPeriodFrames) * kMaxCatchUpPeriods;
+        const uint64_t due = heard.DueAt(SteadySeconds());
+        const int take = int(std::min<uint64_t>(due > layer.handed ? due - layer.handed : 0, uint64_t(most)));
+        if (take > 0) {
+            RenderBlock(take);
+            heard.Extend(layer.handed);
+            rendered = true;
+        }
+    }
+    SDL_UnlockAudioDevice(layer.device);
+    // Said once, when music is concerned: a busy machine may hold back the
+    // output's first ask while the show still loads, with nothing playing.
+    FSOUND_NOTICECALLBACK notice = layer.notice.load();
+    if (rendered && notice && AnyChannelPlays() && !layer.noticed.exchange(true)) {
+        char text[200];
+        snprintf(text, sizeof text,
+                 "the output has not asked for sound for longer than its %d ms buffer: the music keeps time on "
+                 "a steady clock until it asks again",
+                 int((layer.period + layer.latencyFrames) * 1000 / layer.rate));
+        notice(text);
+    }
+}
+
 void Reporter()
 {
     // Asks for a high priority, as SDL does for its own audio thread.
     SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
     while (layer.reporting.load(std::memory_order_acquire)) {
+        StandInForAStalledDevice();
         uint64_t next = Deliver();
         double nap = kReporterNap;
         if (next > 0) {
@@ -525,8 +594,12 @@ signed char FSOUND_Init(int mixrate, int maxSoftwareChannels, unsigned)
     layer.heardSoFar = 0;
     layer.heard.Reset(mixrate, layer.latencyFrames);
     layer.clockStart = std::chrono::steady_clock::now();
+    layer.standingIn = false;
+    layer.noticed.store(false);
     layer.initialised = true;
     if (!layer.nonRealtime) {
+        if (!layer.paced)
+            layer.heard.Expect(SteadySeconds());
         StartReporter();
         SDL_PauseAudioDevice(layer.device, 0);
     }
@@ -538,9 +611,11 @@ void FSOUND_Close()
     if (!layer.initialised)
         return;
     if (!layer.nonRealtime) {
+        // The reporter may stand in for the device under its lock: it stops
+        // before the device goes.
+        StopReporter();
         SDL_CloseAudioDevice(layer.device);
         SDL_AudioQuit();
-        StopReporter();
         // Nothing produces or delivers now: empty the queues.
         while (layer.steps.Front())
             layer.steps.Pop();
@@ -586,6 +661,12 @@ int FSOUND_GetLatencyMs()
     if (!layer.initialised || layer.rate <= 0)
         return 0;
     return int(layer.latencyFrames * 1000 / layer.rate);
+}
+
+signed char FSOUND_SetNoticeCallback(FSOUND_NOTICECALLBACK callback)
+{
+    layer.notice.store(callback);
+    return 1;
 }
 
 signed char FSOUND_SetNonRealtime(signed char on)

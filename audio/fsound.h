@@ -81,6 +81,16 @@ int FSOUND_GetLatencyMs();
 // misreport their latency; sync points and levels follow.
 signed char FSOUND_SetOutputDelay(int ms);
 
+// Ours: a device that stops asking for sound (a suspended sink) would stop
+// every stream where it stands, and with them their sync points. Once it
+// has not asked for longer than its buffer and one period more, the layer
+// keeps time on a steady clock, renders the streams at their pace for no
+// listener, and takes the device's time again when it asks. The callback is
+// told once, on the layer's reporting thread, with a line of text (no line
+// end) saying so, the first time a playing stream is stood in for.
+typedef void (*FSOUND_NOTICECALLBACK)(const char* text);
+signed char FSOUND_SetNoticeCallback(FSOUND_NOTICECALLBACK callback);
+
 // Non-realtime output, for rendering the show offline: set before Init, it
 // opens no device ("nonrealtime" is the driver's name). Playing streams then
 // advance only when the caller renders them with FSOUND_RenderNonRealtime,

@@ -15,7 +15,15 @@
 // estimate runs past everything handed, the device ran dry: the phase starts
 // over from that ask.
 //
-// Asked runs on the audio thread, HeardAt on any other; both lock-free.
+// A device that stops asking (a suspended sink) would stop the listener's
+// time at what it was handed. Once it has not asked for longer than it holds
+// and a slack, it has Stalled: a steady clock stands in, handing frames to
+// nobody at the pace the device had (Extend), and the device's own phase is
+// taken again at its next ask.
+//
+// Asked runs on the audio thread, HeardAt on any other; both lock-free. The
+// stand-in (Stalled, DueAt, Extend) runs on one other thread, never while
+// Asked runs.
 class HeardClock {
 public:
     HeardClock();
@@ -31,6 +39,21 @@ public:
     // Device frames heard by `seconds`: never more than handed so far.
     uint64_t HeardAt(double seconds) const;
 
+    // The device starts at `seconds` and is to ask at once: until it does,
+    // it counts as filling its buffer from then on, so that one that never
+    // asks is found stalled too.
+    void Expect(double seconds);
+    // Device frames the listener would have heard by `seconds` had the
+    // device gone on playing at its pace: not held to what was handed.
+    uint64_t DueAt(double seconds) const;
+    // The device would have played all it was handed `slackFrames` ago.
+    bool Stalled(double seconds, int64_t slackFrames) const;
+    // The stand-in handed frames up to `handed`, heard at the device's
+    // pace; the next ask starts the phase over from the device's own.
+    void Extend(uint64_t handed);
+    // How many times the device has asked since Reset.
+    uint64_t Asks() const { return asks.load(std::memory_order_acquire); }
+
     // Asks kept for the device's phase: about a second of 11.6 ms periods.
     static constexpr int kWindow = 64;
 
@@ -45,4 +68,6 @@ private:
     std::atomic<double> phase;
     std::atomic<uint64_t> total;
     std::atomic<bool> any;
+    std::atomic<bool> restart;
+    std::atomic<uint64_t> asks;
 };

@@ -13,6 +13,13 @@ static const int kBufferMs = 80;
 
 RyMusicStream::RyMusicStream() : stream(nullptr), channel(0), playing(false) {}
 
+// The audio layer's word that it keeps time without the output, on its
+// reporting thread; the log takes a line from any thread.
+static void LogNotice(const char* text)
+{
+    Log("FMOD: %s\n", text);
+}
+
 LoadFailure RyMusicStream::Open(const char* path, int outputType)
 {
     if (playing)
@@ -22,6 +29,7 @@ LoadFailure RyMusicStream::Open(const char* path, int outputType)
     FSOUND_SetMixer(FSOUND_MIXER_QUALITY_MMXP5);
     FSOUND_SetOutput(outputType);
     FSOUND_SetBufferSize(kBufferMs);
+    FSOUND_SetNoticeCallback(LogNotice);
     if (!FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS))
         return LoadFailure::Because("FMOD: Init Error!");
     Log("FMOD: Using %s\n", FSOUND_GetDriverName(FSOUND_GetDriver()));

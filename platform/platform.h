@@ -67,6 +67,11 @@ int PlatformFormat(char* out, size_t size, const char* format, ...)
 // when the file cannot be found.
 bool PlatformFileStamp(const char* path, uint64_t* stamp);
 
+// Whether two paths name one and the same file (the same device and file
+// number, links followed), however differently they are spelled. False
+// when either cannot be looked at.
+bool PlatformSameFile(const char* a, const char* b);
+
 // What a path names, links followed.
 enum class PlatformFileKind {
     Missing,   // nothing there, or it cannot be looked at

@@ -145,6 +145,13 @@ bool PlatformFileStamp(const char* path, uint64_t* stamp)
     return true;
 }
 
+bool PlatformSameFile(const char* a, const char* b)
+{
+    struct stat first, second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 namespace {
 
 PlatformFileKind KindOf(mode_t mode)

@@ -125,6 +125,31 @@ bool PlatformFileStamp(const char* path, uint64_t* stamp)
     return true;
 }
 
+namespace {
+
+// The volume and file number of what path names; false when it cannot be
+// opened to look (no access right is asked for, so a file in use is fine).
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info)
+{
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return ok;
+}
+
+} // namespace
+
+bool PlatformSameFile(const char* a, const char* b)
+{
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 FILE* PlatformOpenRegularFile(const char* path, PlatformFileKind* kind)
 {
     // Named pipes and devices have no place among a folder's files here;

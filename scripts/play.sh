@@ -4,11 +4,18 @@
 # Without a display it makes a video of the show instead, into
 # vorlix-show.mp4 in the folder it was started from; the arguments then go
 # to the export (--from, --to, --size and --fps override its defaults).
+# --help and --version go to the program as they are.
 set -euo pipefail
 started_in="$PWD"
 cd "$(dirname "$0")/.."
+asks=0
+for arg in "$@"; do
+  case "$arg" in
+    --help|-h|--version) asks=1 ;;
+  esac
+done
 headless=0
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ "$asks" = 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   headless=1
   for arg in "$@"; do
     case "$arg" in
@@ -19,6 +26,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   done
 fi
 bash scripts/build.sh build -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF
+if [ "$asks" = 1 ]; then
+  exec build/vorlix "$@"
+fi
 if [ -x build/vorlix-data ]; then
   build/vorlix-data make data
 else
@@ -26,9 +36,19 @@ else
 fi
 if [ "$headless" = 1 ]; then
   video="$started_in/vorlix-show.mp4"
+  # The video is named only when this run wrote it: an --export among the
+  # arguments sends the show elsewhere, and an old video may be there.
+  stamp() { stat -L -c '%d %i %s %y' -- "$video" 2> /dev/null || true; }
+  before=$(stamp)
   echo "play: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the show is made into a video instead." >&2
   build/vorlix --export "$video" --size 1280x720 --fps 30 "$@"
-  echo "play: the show is in $video; play it with any video player, for example: ffplay '$video'"
+  after=$(stamp)
+  if [ -n "$after" ] && [ "$after" != "$before" ]; then
+    # Single quotes hold any path but one with a single quote in it, which
+    # closes them, gives the quote escaped and opens them again.
+    quoted="'${video//\'/\'\\\'\'}'"
+    echo "play: the show is in $video; play it with any video player, for example: ffplay $quoted"
+  fi
   exit 0
 fi
 exec build/vorlix "$@"

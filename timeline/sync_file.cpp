@@ -120,7 +120,7 @@ const char* SyncFileError(SyncFileStatus status)
 
 std::vector<unsigned char> EncodeSyncFile(const std::vector<SyncPoint>& points)
 {
-    std::vector<unsigned char> bytes(kSyncCountBytes + points.size() * kSyncRecordBytes, 0);
+    std::vector<unsigned char> bytes(SyncFileBytes(points.size()), 0);
     PutLe32(bytes.data(), static_cast<uint32_t>(points.size()));
     for (size_t r = 0; r < points.size(); ++r) {
         unsigned char* rec = &bytes[kSyncCountBytes + r * kSyncRecordBytes];
@@ -156,7 +156,7 @@ bool DecodeSyncFile(const std::vector<unsigned char>& bytes, const std::string& 
         return false;
     }
     uint32_t count = GetLe32(bytes.data());
-    uint64_t need = kSyncCountBytes + static_cast<uint64_t>(count) * kSyncRecordBytes;
+    uint64_t need = SyncFileBytes(count);
     if (bytes.size() < need) {
         *error = file + ": truncated: " + std::to_string(bytes.size()) + " bytes, but a count of " +
                  std::to_string(count) + " needs " + std::to_string(need);

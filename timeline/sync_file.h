@@ -19,6 +19,12 @@ constexpr uint32_t kMaxSyncPoints = 4096;
 // which its compile takes as it is.
 constexpr const char kSampleUnit[] = "smp";
 
+// The size of a file of count records.
+constexpr uint64_t SyncFileBytes(uint64_t count)
+{
+    return kSyncCountBytes + count * kSyncRecordBytes;
+}
+
 struct SyncPoint {
     char name[kSyncNameBytes];
     uint32_t offset;

@@ -11,6 +11,7 @@
 
 #include "common/decimal.h"
 #include "common/printable.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -258,6 +259,52 @@ bool CompileTimelineFile(const std::string& timelinePath, const std::string& out
         return true;
     if (warnings)
         warnings->clear();
+    return false;
+}
+
+namespace {
+
+// What stands at a path a compile is to write.
+enum class Standing { Nothing, SyncFile, Other };
+
+// A .rys is told by its shape: a count, then exactly the records it
+// counts. Anything but a regular file is something else.
+Standing WhatStandsAt(const std::string& path)
+{
+    PlatformFileKind kind;
+    FILE* f = PlatformOpenRegularFile(path.c_str(), &kind);
+    if (!f)
+        return kind == PlatformFileKind::Missing && errno == ENOENT ? Standing::Nothing : Standing::Other;
+    unsigned char count[kSyncCountBytes];
+    bool shaped = std::fread(count, 1, sizeof count, f) == sizeof count && std::fseek(f, 0, SEEK_END) == 0;
+    long size = shaped ? std::ftell(f) : -1;
+    std::fclose(f);
+    uint64_t records = uint64_t(count[0]) | uint64_t(count[1]) << 8 | uint64_t(count[2]) << 16 |
+                       uint64_t(count[3]) << 24;
+    return shaped && size >= 0 && uint64_t(size) == SyncFileBytes(records) ? Standing::SyncFile : Standing::Other;
+}
+
+} // namespace
+
+bool MayWriteCompileOutput(const std::string& outPath, const std::string& timelinePath, const std::string& musicPath,
+                           bool force, std::string* error)
+{
+    const std::string out = Printable(outPath);
+    if (PlatformSameFile(outPath.c_str(), timelinePath.c_str())) {
+        *error = out + " is the timeline being compiled (" + Printable(timelinePath) +
+                 "): it is not replaced; give another output file";
+        return false;
+    }
+    if (!musicPath.empty() && PlatformSameFile(outPath.c_str(), musicPath.c_str())) {
+        *error = out + " is the music (" + Printable(musicPath) +
+                 "): it is not replaced; the output file comes second: sync compile TIMELINE OUT.rys MUSIC.ogg";
+        return false;
+    }
+    if (force || WhatStandsAt(outPath) != Standing::Other)
+        return true;
+    *error = out + " is there and is not a .rys (a count, then the records it counts), so it is not replaced: "
+                   "the output file comes second (sync compile TIMELINE OUT.rys [MUSIC.ogg]); --force replaces it "
+                   "all the same";
     return false;
 }
 

@@ -66,6 +66,14 @@ bool CompileTimelineFile(const std::string& timelinePath, const std::string& out
                          uint64_t musicFrames, std::string* error,
                          std::vector<std::string>* warnings = nullptr);
 
+// Whether a compile may write outPath: never over the timeline it reads nor
+// over the music it is compiled for (musicPath, "" when none is given), by
+// whatever name they are given; over a file already there only when that
+// one is a .rys (a count that matches its size) or force is given. False,
+// with error saying why and what to do, when it may not.
+bool MayWriteCompileOutput(const std::string& outPath, const std::string& timelinePath, const std::string& musicPath,
+                           bool force, std::string* error);
+
 // What a timeline needs to know of its music.
 struct MusicInfo {
     uint64_t frames = 0; // length in sample frames

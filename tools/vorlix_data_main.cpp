@@ -21,10 +21,14 @@ const char kUsage[] =
     "  make DIR [TIMELINE]              write the whole data folder into DIR:\n"
     "                                   syncpoints.rys, melva.ogg, the images and\n"
     "                                   sceneNN/scene_NN.3ds with their maps\n"
-    "  sync compile TIMELINE OUT.rys [MUSIC.ogg | --rate HZ]\n"
+    "  sync compile TIMELINE OUT.rys [MUSIC.ogg | --rate HZ] [--force]\n"
     "                                   compile a text timeline for the music's\n"
-    "                                   rate (44100 Hz when neither is given)\n"
-    "  sync compile --watch TIMELINE OUT.rys [MUSIC.ogg | --rate HZ]\n"
+    "                                   rate (44100 Hz when neither is given);\n"
+    "                                   OUT.rys is never the timeline or the\n"
+    "                                   music, and a file already there is\n"
+    "                                   replaced only when it is a .rys, or with\n"
+    "                                   --force\n"
+    "  sync compile --watch TIMELINE OUT.rys [MUSIC.ogg | --rate HZ] [--force]\n"
     "                                   compile, then again whenever TIMELINE\n"
     "                                   changes, until interrupted\n"
     "  sync dump FILE.rys [MUSIC.ogg | --rate HZ]\n"
@@ -170,6 +174,7 @@ struct Words {
     std::vector<std::string> paths;
     bool help = false;
     bool watch = false;
+    bool force = false;
     bool hasRate = false;
     std::string rate;
 };
@@ -177,6 +182,7 @@ struct Words {
 // The options a subcommand takes besides --help.
 struct Takes {
     bool watch = false;
+    bool force = false;
     bool rate = false;
 };
 
@@ -197,6 +203,8 @@ bool SortWords(const std::vector<std::string>& args, size_t first, const std::st
             words->help = true;
         } else if (word == "--watch" && takes.watch) {
             words->watch = true;
+        } else if (word == "--force" && takes.force) {
+            words->force = true;
         } else if (word == "--rate" && takes.rate) {
             if (i + 1 == args.size()) {
                 *error = command + ": --rate needs a rate in Hz";
@@ -273,6 +281,9 @@ int Compile(const Words& words)
         return Fail(error);
     const std::string& timeline = words.paths[0];
     const std::string& out = words.paths[1];
+    if (!MayWriteCompileOutput(out, timeline, words.paths.size() == 3 ? words.paths[2] : std::string(), words.force,
+                               &error))
+        return Fail(error);
     if (words.watch)
         WatchAndCompile(timeline, out, music);
     std::vector<std::string> warnings;
@@ -378,6 +389,7 @@ int main(int argc, char** argv)
         command = "sync " + args[1];
         first = 2;
         takes.watch = args[1] == "compile";
+        takes.force = takes.watch;
         takes.rate = args[1] != "check";
     } else if (args[0] == "sync" && args.size() >= 2 && (args[1] == "--help" || args[1] == "-h")) {
         PrintUsage(stdout);

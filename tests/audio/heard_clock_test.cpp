@@ -115,3 +115,82 @@ TEST(HeardClock, NothingHeardBeforeTheFirstAskOrOnTheSilentOutput)
     clock.Asked(2.01, 88200 + 441, 0);
     EXPECT_NEAR(double(clock.HeardAt(2.01)), 88641.0, 1.0);
 }
+
+// A device that stops asking (a suspended sink) once stopped the listener's
+// time, and every sync point with it, for good. Once it has not asked for
+// longer than it holds and a period more, it has stalled; the stand-in
+// hands frames at the device's pace and the listener's time goes on as the
+// device's would have, and the device's next ask takes its own phase again.
+TEST(HeardClock, AStalledDeviceIsStoodInForUntilItAsksAgain)
+{
+    const double period = double(kPeriod) / kRate;
+    const int64_t latency = kPeriod * 2 / 3;
+    HeardClock clock;
+    clock.Reset(kRate, latency);
+    clock.Expect(1.0);
+    EXPECT_FALSE(clock.Stalled(1.0 + period, kPeriod)) << "a device is given time for its first ask";
+
+    // The device asks on time for 20 periods from t = 1 s, then stops.
+    uint64_t handed = 0;
+    double t = 1.0;
+    for (int k = 0; k < 20; ++k, t += period) {
+        clock.Asked(t, handed, kPeriod);
+        handed += kPeriod;
+        EXPECT_FALSE(clock.Stalled(t + period * 0.99, kPeriod)) << k;
+    }
+    const double lastAsk = t - period;
+    const uint64_t asks = clock.Asks();
+    // Heard at the pace it had: what the listener hears before the stall.
+    auto paced = [&](double s) { return (s - 1.0) * kRate - double(latency); };
+    // It still holds what it was handed, and a late ask gets slack.
+    EXPECT_FALSE(clock.Stalled(lastAsk + period + double(latency) / kRate + 0.9 * period, kPeriod));
+    double stalled = lastAsk + period + double(latency) / kRate + 1.1 * period;
+    EXPECT_TRUE(clock.Stalled(stalled, kPeriod));
+    EXPECT_EQ(clock.HeardAt(stalled), handed) << "held to what the device was handed";
+
+    // The stand-in hands what is due every 10 ms for two seconds: the
+    // listener's time goes on at the device's pace.
+    double s = stalled;
+    for (; s < stalled + 2.0; s += 0.010) {
+        uint64_t due = clock.DueAt(s);
+        EXPECT_NEAR(double(due), paced(s), 1.0);
+        handed = std::max(handed, due);
+        clock.Extend(handed);
+        EXPECT_NEAR(double(clock.HeardAt(s)), paced(s), 1.0) << s;
+        EXPECT_FALSE(clock.Stalled(s, kPeriod)) << s;
+    }
+    EXPECT_EQ(clock.Asks(), asks);
+
+    // The device asks again (its sink resumed): it fills its buffer and
+    // plays from then on; the listener is the device's again, one buffer
+    // behind what it was handed, not the stand-in's.
+    const double resumed = s;
+    const uint64_t from = handed;
+    for (int k = 0; k < 10; ++k) {
+        double at = resumed + double(k) * period;
+        clock.Asked(at, handed, kPeriod);
+        handed += kPeriod;
+        for (double u = at; u < at + period; u += 0.005)
+            EXPECT_NEAR(double(clock.HeardAt(u)), double(from) + (u - resumed) * kRate - double(latency),
+                        double(kStep))
+                << k << " at " << u;
+    }
+    EXPECT_EQ(clock.Asks(), asks + 10);
+}
+
+// A device that never asks at all (its sink suspended before the show
+// started) is found stalled too, and the stand-in keeps time from its start.
+TEST(HeardClock, ADeviceThatNeverAsksIsStoodInFor)
+{
+    const double period = double(kPeriod) / kRate;
+    HeardClock clock;
+    clock.Reset(kRate, kPeriod);
+    clock.Expect(3.0);
+    EXPECT_EQ(clock.HeardAt(3.5), 0u);
+    EXPECT_FALSE(clock.Stalled(3.0 + 1.9 * period, kPeriod));
+    EXPECT_TRUE(clock.Stalled(3.0 + 2.1 * period, kPeriod));
+    for (double s = 3.0 + 2.1 * period; s < 5.0; s += 0.010) {
+        clock.Extend(clock.DueAt(s));
+        EXPECT_NEAR(double(clock.HeardAt(s)), (s - 3.0) * kRate - kPeriod, 1.0) << s;
+    }
+}

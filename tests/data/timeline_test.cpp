@@ -685,6 +685,83 @@ TEST(SyncTool, OptionLikeWordsAreNeverPaths)
     EXPECT_TRUE(IsDir(dir + "/-show"));
 }
 
+// "sync compile my.timeline data/melva.ogg", the music typed where the
+// output goes, once replaced the music with a .rys and said it was fine. A
+// compile never writes over the timeline it reads or the music it is given,
+// by whatever name, nor over a file that is not a .rys unless --force is
+// given; the watch refuses the same before its first compile. A refusal
+// exits 1 and writes nothing.
+TEST(SyncTool, CompileNeverWritesOverTheTimelineTheMusicOrAFileThatIsNoRys)
+{
+    std::string dir = MakeTempDir("overwrite");
+    WriteMusic(dir + "/m.ogg", 44100, 3.0);
+    WriteText(dir + "/t.tl", "1s <scene01\n2s finish\n");
+    WriteText(dir + "/notes.txt", "my own notes\n");
+    WriteBytes(dir + "/one.rys", {1, 0, 0, 0}); // counts a record it does not hold
+    WriteBytes(dir + "/empty.rys", {});
+    ASSERT_EQ(0, RunCommand(dir, "mkdir sub && ln m.ogg hard.ogg && ln -s m.ogg soft.ogg && ln t.tl hard.tl", 30)
+                     .exitCode);
+    const std::vector<std::string> names = ListDir(dir);
+    std::vector<std::vector<unsigned char>> contents;
+    for (const std::string& name : names)
+        contents.push_back(IsDir(dir + "/" + name) ? std::vector<unsigned char>() : ReadBytes(dir + "/" + name));
+
+    const struct {
+        const char* what;
+        const char* args;
+        const char* said; // a piece of the refusal
+    } refused[] = {
+        {"the music typed as the output", "t.tl m.ogg", "m.ogg is there and is not a .rys"},
+        {"the music typed as the output, a rate given", "t.tl m.ogg --rate 48000", "m.ogg is there and is not a .rys"},
+        {"the output the music itself", "t.tl m.ogg m.ogg", "m.ogg is the music (m.ogg)"},
+        {"the music by a hard link", "t.tl hard.ogg m.ogg --force", "hard.ogg is the music (m.ogg)"},
+        {"the music by a symbolic link", "t.tl soft.ogg m.ogg --force", "soft.ogg is the music (m.ogg)"},
+        {"the music by another spelling", "t.tl sub/../m.ogg ./m.ogg --force", "sub/../m.ogg is the music (./m.ogg)"},
+        {"the timeline itself", "t.tl t.tl", "t.tl is the timeline being compiled (t.tl)"},
+        {"the timeline by a hard link", "t.tl hard.tl --force", "hard.tl is the timeline being compiled (t.tl)"},
+        {"the timeline by another spelling", "./t.tl sub/../t.tl --rate 48000 --force",
+         "sub/../t.tl is the timeline being compiled (./t.tl)"},
+        {"a text file", "t.tl notes.txt", "notes.txt is there and is not a .rys"},
+        {"a count that its size does not hold", "t.tl one.rys m.ogg", "one.rys is there and is not a .rys"},
+        {"an empty file", "t.tl empty.rys", "empty.rys is there and is not a .rys"},
+        {"a folder", "t.tl sub", "sub is there and is not a .rys"},
+    };
+    for (const auto& c : refused) {
+        for (const char* watch : {"", "--watch "}) {
+            SCOPED_TRACE(std::string(c.what) + (*watch ? ", watched" : ""));
+            std::string out;
+            ChildResult r = RunCommand(dir, Tool() + " sync compile " + watch + c.args, 30, &out);
+            ASSERT_FALSE(r.timedOut) << "the tool did not stop";
+            EXPECT_EQ(1, r.exitCode) << out;
+            EXPECT_NE(std::string::npos, out.find("vorlix-data: " + std::string(c.said))) << out;
+            EXPECT_EQ(names, ListDir(dir)) << "nothing is written";
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (!IsDir(dir + "/" + names[i])) {
+                    EXPECT_EQ(contents[i], ReadBytes(dir + "/" + names[i])) << names[i];
+                }
+            }
+        }
+    }
+
+    // A .rys is replaced as before, and --force replaces anything else.
+    const struct {
+        const char* args;
+        const char* out;
+    } written[] = {
+        {"t.tl old.rys", "old.rys"},
+        {"t.tl notes.txt --force", "notes.txt"},
+        {"t.tl one.rys --force m.ogg", "one.rys"},
+    };
+    WriteBytes(dir + "/old.rys", EncodeSyncFile({Point("a", 10)}));
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        ChildResult r = RunCommand(dir, Tool() + " sync compile " + c.args, 30, &out);
+        EXPECT_EQ(0, r.exitCode) << out;
+        EXPECT_EQ(EncodeSyncFile({Point("<scene01", 44100), Point("finish", 88200)}), ReadBytes(dir + "/" + c.out));
+    }
+}
+
 TEST(SyncTool, CompileDumpCompileGivesTheSameBytes)
 {
     std::string dir = MakeTempDir("round");

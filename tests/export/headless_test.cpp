@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,13 @@ protected:
               ShellQuote(BinaryDir() + "/vorlix-data") + " " + ShellQuote(root + "/build/vorlix-data"));
     }
 
-    ChildResult Play(const std::string& args, std::string* out, std::string* err)
+    // Runs play.sh in from (here when empty).
+    ChildResult Play(const std::string& args, std::string* out, std::string* err, std::string from = "")
     {
+        if (from.empty())
+            from = here;
         std::string o = here + "/.out", e = here + "/.err";
-        ChildResult r = RunCommand(here,
+        ChildResult r = RunCommand(from,
                                    "exec bash " + ShellQuote(root + "/scripts/play.sh") + " " + args + " >" +
                                        ShellQuote(o) + " 2>" + ShellQuote(e),
                                    kRunLimit);
@@ -135,6 +139,61 @@ TEST_F(PlayScript, ItsArgumentsGoToTheExportAndPlayingOnesAreRefused)
                            " needs a display to play on; without one play makes a video, and " + option +
                            " does not apply to it.\n");
         EXPECT_FALSE(FileExists(here + "/vorlix-show.mp4")) << option;
+    }
+}
+
+// The last line names the video only when this run wrote it, as a command
+// that opens it when pasted into a shell, whatever the folder's name; the
+// program's own --help and --version come through as they are.
+TEST_F(PlayScript, NamesTheVideoOnlyWhenThisRunWroteIt)
+{
+    const std::string named = "play: the show is in ";
+    const std::string old = "an older video";
+    struct Case {
+        const char* what;
+        const char* args;
+        const char* printed; // the start of the standard output, or ""
+        bool writes;         // the video where play.sh was started
+    } cases[] = {
+        {"--help", "--help", "usage: vorlix [options]\n", false},
+        {"--version", "--to 1 --version", "vorlix ", false},
+        {"a video of the user's own", "--to 0.5 --size 320x180 --fps 10 --export other.mp4", "", false},
+        {"from a folder with a single quote in its name", "--to 0.5 --size 320x180 --fps 10", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string from = MakeTempDir("started") + "/it's \"mine\"";
+        Shell("mkdir " + ShellQuote(from));
+        const std::string video = from + "/vorlix-show.mp4";
+        WriteBytes(video, std::vector<unsigned char>(old.begin(), old.end()));
+        std::string out, err;
+        ChildResult r = Play(c.args, &out, &err, from);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << Outcome(r) << out << err;
+        EXPECT_EQ(out.substr(0, strlen(c.printed)), c.printed) << out;
+        if (!c.writes) {
+            EXPECT_EQ(out.find(named), std::string::npos) << out;
+            EXPECT_EQ(ReadText(video), old);
+            if (*c.printed) {
+                EXPECT_EQ(err, "") << "the program's answer alone";
+            }
+            continue;
+        }
+        std::vector<std::string> lines = Lines(out);
+        ASSERT_FALSE(lines.empty());
+        const std::string& last = lines.back();
+        const std::string example = "; play it with any video player, for example: ";
+        ASSERT_EQ(last.substr(0, named.size() + video.size() + example.size()), named + video + example) << last;
+        // The suggested command, pasted into a shell whose ffplay says
+        // what it was given.
+        std::string pasted = last.substr(named.size() + video.size() + example.size());
+        std::string heard;
+        ChildResult shell = RunCommand(here, "ffplay() { printf '%s' \"$1\"; }; " + pasted, 30, &heard);
+        EXPECT_EQ(shell.exitCode, 0) << pasted;
+        EXPECT_EQ(heard, video) << pasted;
+        EXPECT_NE(ReadText(video), old);
+        // The prober's command line takes no quote in a path.
+        Shell("cp " + ShellQuote(video) + " " + ShellQuote(here + "/written.mp4"));
+        EXPECT_EQ(Probe(here + "/written.mp4").size(), 2u);
     }
 }
 

@@ -224,30 +224,65 @@ TEST_F(Installed, AFolderThatCannotBeWrittenGivesAMessageAndTheShowRuns)
 
 // The desktop entry, started as a desktop starts it (GIO's launcher, which
 // reads the entry's Exec by the desktop entry rules): the show plays in the
-// user's state folder, made for it, and keeps its log there.
-TEST_F(Installed, DesktopEntryStartsTheShowInTheUsersStateFolder)
+// user's state folder, made for it, and keeps its log there. Where that
+// folder cannot be made, the entry once started nothing and said nothing:
+// the show starts all the same, in a fresh temporary folder, else in the
+// home folder, and plays without a log where it cannot write one. /proc
+// takes no new folder or file, not even from root (the tests' user).
+TEST_F(Installed, DesktopEntryStartsTheShowWhereverItsStateFolderCannotBeMade)
 {
-    std::string home = MakeTempDir("home");
-    std::string state = home + "/.local/state/vorlix";
-    // The show's process, found by the folder it stands in.
-    std::string script =
-        "export HOME=" + ShellQuote(home) + " PATH=" + ShellQuote(prefix + "/bin") + ":$PATH\n"
-        "unset XDG_STATE_HOME\n"
-        "export SDL_AUDIODRIVER=dummy\n"
-        "gio launch " + ShellQuote(prefix + "/share/applications/vorlix.desktop") + " || exit 10\n"
-        "show() { for p in /proc/[0-9]*; do [ \"$(readlink $p/cwd)\" = " + ShellQuote(state) +
-        " ] && [ \"$(cat $p/comm 2>/dev/null)\" = vorlix ] && { pid=${p#/proc/}; return 0; }; done; return 1; }\n"
-        "wait_until $start_limit 'the show running in the state folder' show || exit 11\n"
-        "wait_until $start_limit 'the music starting' log_has 'FMOD: Unpausing' 1 " + ShellQuote(state + "/demo.log") +
-        " || { kill $pid; exit 12; }\n"
-        "wait_until $step_limit 'the keyboard focus on the window' focused '^vorlix' || { kill $pid; exit 13; }\n"
-        "escape_until_ended $pid || { kill $pid; exit 14; }\n"
-        "echo ended\n";
-    std::string output;
-    ChildResult r = RunWaitingScript(home, script, kStartLimitSeconds * 2 + 2 * kStepLimitSeconds, &output);
-    EXPECT_EQ(0, r.exitCode) << Outcome(r) << "\n" << output;
-    EXPECT_EQ("Data folder: " + prefix + "/" + kDataUnderPrefix, FirstLine(ReadText(state + "/demo.log")));
-    EXPECT_FALSE(FileExists(home + "/demo.log"));
+    struct Case {
+        const char* what;
+        const char* setUp;    // shell commands run first, in the test's home
+        const char* settings; // the environment the desktop starts the entry in
+        const char* where;    // a pattern of the folder the show stands in
+        bool logged;
+    } cases[] = {
+        {"the state folder, made for it", "", "", "$HOME/.local/state/vorlix", true},
+        {"a file where the state folder goes", "mkdir -p .local/state && touch .local/state/vorlix", "",
+         "$TMPDIR/vorlix.*", true},
+        {"no state or temporary folder can be made", "", "XDG_STATE_HOME=/proc/vorlix-state TMPDIR=/proc/vorlix-tmp",
+         "$HOME", true},
+        {"no folder that can be written", "", "HOME=/proc TMPDIR=/proc/vorlix-tmp", "/proc", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string home = MakeTempDir("home");
+        std::string tmp = MakeTempDir("tmp");
+        // The show's process, found by the folder it stands in.
+        std::string script =
+            std::string(c.setUp) + "\n"
+            "export HOME=" + ShellQuote(home) + " TMPDIR=" + ShellQuote(tmp) + " PATH=" + ShellQuote(prefix + "/bin") +
+            ":$PATH\n"
+            "unset XDG_STATE_HOME\n"
+            "export SDL_AUDIODRIVER=dummy " + c.settings + "\n"
+            "where=\"" + c.where + "\"\n"
+            "gio launch " + ShellQuote(prefix + "/share/applications/vorlix.desktop") + " || exit 10\n"
+            "show() { for p in /proc/[0-9]*; do [ \"$(cat $p/comm 2>/dev/null)\" = vorlix ] || continue; "
+            "case \"$(readlink $p/cwd)\" in $where) pid=${p#/proc/}; cwd=$(readlink $p/cwd); return 0;; esac; done; "
+            "return 1; }\n"
+            "wait_until $start_limit 'the show running in '\"$where\" show || exit 11\n"
+            "echo \"stands in $cwd\"\n" +
+            (c.logged ? "wait_until $start_limit 'the music starting' log_has 'FMOD: Unpausing' 1 \"$cwd/demo.log\" "
+                        "|| { kill $pid; exit 12; }\n"
+                      : "") +
+            "wait_until $start_limit 'the keyboard focus on the window' focused '^vorlix' || { kill $pid; exit 13; }\n"
+            "escape_until_ended $pid || { kill $pid; exit 14; }\n"
+            "echo ended\n";
+        std::string output;
+        ChildResult r = RunWaitingScript(home, script, kStartLimitSeconds * 3 + 2 * kStepLimitSeconds, &output);
+        EXPECT_EQ(0, r.exitCode) << Outcome(r) << "\n" << output;
+        std::string cwd;
+        for (const std::string& line : Lines(output))
+            if (line.compare(0, 10, "stands in ") == 0)
+                cwd = line.substr(10);
+        if (c.logged) {
+            EXPECT_EQ("Data folder: " + prefix + "/" + kDataUnderPrefix, FirstLine(ReadText(cwd + "/demo.log")));
+        }
+        if (cwd != home) {
+            EXPECT_FALSE(FileExists(home + "/demo.log"));
+        }
+    }
 }
 
 // The Debian package, made by CPack from this build.

@@ -161,6 +161,47 @@ TEST(Sound, SyncPointsReportWhenTheirClicksAreHeard)
     printf("%s", seen.substr(0, seen.find("  click")).c_str());
 }
 
+// With the server's sink suspended (pactl suspend-sink, as pasuspender
+// does) the output never asks for sound: no sync point fired, and the show
+// ran on past its "finish" until Escape. The audio layer keeps time on a
+// steady clock once the output has not asked for longer than its buffer,
+// says so once in the log, and the show ends at its "finish".
+TEST(Sound, ASuspendedSinkStillEndsTheShowAtItsFinish)
+{
+    std::string dir = RunDirWithShowData("sound-suspended");
+    ASSERT_FALSE(dir.empty());
+    std::string script =
+        ". " + ShellQuote(SourceDir() + "/tests/support/waits.sh") + "\n"
+        "export SDL_AUDIODRIVER=pulseaudio\n"
+        "pactl suspend-sink out 1 || exit 3\n" +
+        ShellQuote(DemoBinary()) + " --window 640x360 --from 143 > out.txt 2> err.txt & show=$!\n"
+        "wait_until $start_limit 'the music starting' eval 'log_has \"FMOD: Unpausing\" || ended $show' || "
+        "{ kill $show; exit 4; }\n"
+        "wait_until $step_limit 'the show ending by itself' ended $show || { kill $show; wait $show; exit 5; }\n"
+        "wait $show; echo \"exit $?\"\n"
+        "pactl list short sinks\n";
+    WriteBytes(dir + "/drive.sh", std::vector<unsigned char>(script.begin(), script.end()));
+    std::string seen;
+    ChildResult run = RunCommand(dir, Session() + "bash drive.sh", 1500.0, &seen);
+    if (run.exited && run.exitCode == kSkipped)
+        GTEST_SKIP() << seen;
+    std::string log = ReadText(dir + "/demo.log");
+    ASSERT_TRUE(run.exited && run.exitCode == 0) << Outcome(run) << "\n" << seen << "\n" << log;
+    EXPECT_TRUE(Has(seen, "exit 0")) << seen;
+    EXPECT_TRUE(Has(ReadText(dir + "/out.txt"), "the sync point \"finish\"")) << ReadText(dir + "/out.txt");
+    EXPECT_TRUE(Has(log, "FMOD: Using pulseaudio\n")) << log;
+    const std::string notice = "FMOD: the output has not asked for sound for longer than its ";
+    size_t at = log.find(notice);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(notice, at + 1), std::string::npos) << "said once\n" << log;
+    // The sink stood suspended all along.
+    bool suspended = false;
+    for (const std::string& line : Lines(seen))
+        if (line.find("\tout\t") != std::string::npos)
+            suspended = line.find("SUSPENDED") != std::string::npos;
+    EXPECT_TRUE(suspended) << seen;
+}
+
 // Without any sound server or card the show plays silently: ALSA says
 // nothing on the terminal, a run with options says once why there is no
 // sound, and a plain run says nothing at all.

@@ -84,7 +84,7 @@ ChildResult RunCommand(const std::string& dir, const std::string& command, doubl
         setpgid(0, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(111);
-        std::string full = "exec > '" + capture + "' 2>&1; " + command;
+        std::string full = "exec > " + ShellQuote(capture) + " 2>&1; " + command;
         execl("/bin/sh", "sh", "-c", full.c_str(), static_cast<char*>(nullptr));
         _exit(112);
     }
@@ -115,7 +115,11 @@ std::string BinaryDir() { return EnvOr("VORLIX_BINARY_DIR", VORLIX_BINARY_DIR); 
 
 std::string ShellQuote(const std::string& text)
 {
-    return "'" + text + "'";
+    // A single quote closes the quotes, comes escaped, and opens them again.
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 const std::string& SharedShowData()

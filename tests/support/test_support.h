@@ -70,7 +70,7 @@ std::string DemoBinary();
 std::string SourceDir();
 std::string BinaryDir();
 
-// The text in single quotes for /bin/sh (names here hold no quotes).
+// The text quoted for /bin/sh, single quotes in it included.
 std::string ShellQuote(const std::string& text);
 
 // The generated show: made once per test process with the build tree's vorlix-data
