@@ -151,6 +151,26 @@ TEST(Viewer, CatchUpsGiveTheirMemoryBack)
            LinesStarting(d.seen, "seeks ").at(0).c_str());
 }
 
+// Jumps between scenes keep no memory: 200 rounds of Home, Page Down,
+// Page Down, Right, each key landing before the next, end within 10 MB of
+// the resident memory after the first 10 (a replayed overlay that reached
+// the software GL grew it by about half a megabyte a round).
+TEST(Viewer, RoundsOfSceneJumpsKeepTheirMemoryLevel)
+{
+    Drive d = RunScenario("rounds", "200");
+    ExpectCleanRun(d);
+    std::vector<std::string> settled = LinesStarting(d.seen, "settled ");
+    std::vector<std::string> after = LinesStarting(d.seen, "after ");
+    ASSERT_EQ(settled.size(), 1u) << d.seen;
+    ASSERT_EQ(after.size(), 1u) << d.seen;
+    EXPECT_EQ(LinesStarting(d.seen, "rounds "), std::vector<std::string>{"rounds 200"}) << d.seen;
+    long settledKb = std::stol(settled[0].substr(8));
+    long afterKb = std::stol(after[0].substr(6));
+    EXPECT_LE(std::labs(afterKb - settledKb), 10L * 1024) << d.seen;
+    EXPECT_EQ(LinesStarting(d.log, "Seek to ").size(), 800u);
+    printf("resident memory: %ld kB after 10 rounds, %ld kB after 200\n", settledKb, afterKb);
+}
+
 TEST(Viewer, WatchTakesOnlyWholeTimelinesAndGoesOnThroughBadOnes)
 {
     Drive d = RunScenario("watch");
