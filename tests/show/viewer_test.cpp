@@ -14,15 +14,6 @@ namespace {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : Lines(text))
-        if (StartsWith(line, prefix))
-            found.push_back(line);
-    return found;
-}
-
 // A working folder whose data is the generated show's, with a sync file of
 // its own that the scenario may replace.
 std::string RunDirWithOwnTimeline(const std::string& stem)
