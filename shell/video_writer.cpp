@@ -729,14 +729,7 @@ bool VideoWriter::EncodeItem(Item& item)
         av_packet_rescale_ts(packet, enc->copyTimeBase, enc->videoStream->time_base);
         packet->stream_index = enc->videoStream->index;
         packet->pos = -1;
-        int result = av_interleaved_write_frame(enc->format, packet);
-        if (result >= 0 && enc->format->pb->error < 0)
-            result = enc->format->pb->error;
-        if (result < 0) {
-            Fail("cannot write " + partialPath + ": " + AvError(result));
-            return false;
-        }
-        return true;
+        return Wrote(av_interleaved_write_frame(enc->format, packet));
     }
     if (item.frame >= 0) {
         AVFrame* picture = enc->picture;
@@ -805,7 +798,11 @@ bool VideoWriter::Flush()
     }
     if (enc->video && !SendAndDrain(nullptr, true))
         return false;
-    int result = av_write_trailer(enc->format);
+    return Wrote(av_write_trailer(enc->format));
+}
+
+bool VideoWriter::Wrote(int result)
+{
     if (result >= 0 && enc->format->pb->error < 0)
         result = enc->format->pb->error;
     if (result < 0) {

@@ -126,6 +126,9 @@ private:
     // encoder and writes every packet it has ready; false after Fail.
     bool SendAndDrain(AVFrame* frame, bool video);
     bool Flush();
+    // What a write to the file gave, or the file's own error: false, the
+    // writer failed with why, when either failed.
+    bool Wrote(int result);
     void Fail(const std::string& message);
     void StopWorker();
     void Cleanup(bool keepFile);
