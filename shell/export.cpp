@@ -312,11 +312,12 @@ int RunExport(const Options& options, double musicSeconds)
     }
     const int crf = options.crf >= 0 ? options.crf : VideoWriter::DefaultCrf();
     const std::string preset = !options.preset.empty() ? options.preset : VideoWriter::DefaultPreset();
+    const std::string encoder = "crf " + std::to_string(crf) + " preset " + preset;
     const std::string paths = DrawingPathsText(glowPass, layerDrawer, demo);
     std::string plan = ExportPlanText(options.width, options.height, options.fps,
                                       std::max<int64_t>(0, range.expectedEnd - range.first));
     if (options.crf >= 0 || !options.preset.empty())
-        plan += ", x264 crf " + std::to_string(crf) + " preset " + preset;
+        plan += ", x264 " + encoder;
     if (options.partCount)
         plan += ", part " + std::to_string(tag.k) + "/" + std::to_string(tag.n) + " (frames " +
                 FramesText(tag.first, tag.count) + " of " + FramesText(tag.rangeFirst, tag.rangeFrames) +
@@ -328,7 +329,7 @@ int RunExport(const Options& options, double musicSeconds)
         tag.fps = options.fps;
         tag.width = options.width;
         tag.height = options.height;
-        tag.encoder = "crf " + std::to_string(crf) + " preset " + preset;
+        tag.encoder = encoder;
         tag.paths = paths;
         writer.AddTag(kPartTagKey, PartTagText(tag));
     }

@@ -57,8 +57,9 @@ TEST(Cluster, AKilledPartIsRenderedAgainAloneAndTheJoinIsTheSingleExport)
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(joined[0].substr(13), single[0].substr(13)) << seen;
     // The figures for docs/PERFORMANCE.md.
-    for (const char* what : {"single exit ", "first exit ", "second exit "})
-        printf("%s\n", LinesStarting(seen, what).at(0).c_str());
+    for (const char* what : {"single exit ", "first exit ", "second exit ", "time "})
+        for (const std::string& line : LinesStarting(seen, what))
+            printf("%s\n", line.c_str());
 }
 
 } // namespace

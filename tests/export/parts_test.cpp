@@ -173,7 +173,7 @@ TEST_F(Parts, JoinsThatDoNotFitAreRefused)
 {
     ASSERT_NE(dir, nullptr);
     // Parts that belong elsewhere: another size, another frame rate, another
-    // range, and other data (one more sync point, after the range).
+    // range, and other data (one more sync point, after the show's end).
     ASSERT_TRUE(Exited(Vorlix(*dir, "--export big.mp4 --part 2/7 --fps 25 --size 320x180 --from 20 --to 24 --crf 0"),
                        0));
     ASSERT_TRUE(
@@ -186,7 +186,7 @@ TEST_F(Parts, JoinsThatDoNotFitAreRefused)
                                    "mkdir other && for f in data/*; do ln -s \"$PWD/$f\" other/; done && rm "
                                    "other/syncpoints.rys && " +
                                        tool + " sync dump data/syncpoints.rys data/melva.ogg > other.timeline && "
-                                              "echo '140s extra' >> other.timeline && " +
+                                              "echo '150s extra' >> other.timeline && " +
                                        tool + " sync compile other.timeline other/syncpoints.rys data/melva.ogg",
                                    kRunLimit, &made);
     ASSERT_TRUE(other.exited && other.exitCode == 0) << made;
