@@ -69,14 +69,14 @@ for k in $(seq 1 "$parts"); do
     [ -f "$(part_file "$k")" ] || missing+=("$k")
 done
 
-# Each task runs in a folder of its own under the parts' folder, where its
-# demo.log stays.
 # Words quoted for the task's shell (none for none).
 q() { [ $# -eq 0 ] || printf '%q ' "$@"; }
 dependency=()
 if [ ${#missing[@]} -gt 0 ]; then
     list="$(IFS=,; echo "${missing[*]}")"
     echo "rendering part${missing[1]:+s} $list of $parts"
+    # Each task runs in a folder of its own under the parts' folder, where
+    # its demo.log stays.
     task='${SLURM_ARRAY_TASK_ID}'
     job=$(sbatch --parsable --job-name=vorlix-parts --array="$list" --output="$folder/part-%a.log" \
         "${sbatch_options[@]}" \
