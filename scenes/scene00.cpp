@@ -62,8 +62,18 @@ void CScene00::Render(float t, RyGlowPass*)
     EndLayersWithModel(model, t, GL_ALL_ATTRIB_BITS);
 }
 
+void CScene00::AdvanceTracks(float t)
+{
+    float c = t - startTime;
+    line1Fade.Evaluate(c);
+    line2Fade.Evaluate(c);
+    line3Fade.Evaluate(c);
+    flashTrack.Evaluate(c);
+}
+
 void CScene00::Overlay(float t)
 {
+    AdvanceTracks(t);
     SetScreenView(kScreenFarLayers);
     logoTexture.Bind();
     SetMultiplyBlend();
@@ -87,7 +97,6 @@ void CScene00::Overlay(float t)
     SetInkBlend();
     glLoadIdentity();
 
-    float c = t - startTime;
     struct Line {
         RyKeyTrack& fade;
         RyVectorFont& font;
@@ -100,12 +109,12 @@ void CScene00::Overlay(float t)
         {line3Fade, line3, 0.12f, "name"},
     };
     for (const Line& line : lines) {
-        const Vec4& ink = line.fade.Evaluate(c).color;
+        const Vec4& ink = line.fade.current.color;
         glColor4f(ink.r, ink.g, ink.b, ink.a);
         glTranslatef(-0.5f, line.y, 0.0f);
         line.font.Draw(line.text);
         glLoadIdentity();
     }
 
-    DrawFlash(flashTrack, c, false);
+    DrawFlash(flashTrack.current.color, false);
 }

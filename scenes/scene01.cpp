@@ -42,7 +42,13 @@ RyModel3DS& CScene01::AnimatedModel()
     return *model;
 }
 
+void CScene01::AdvanceTracks(float time)
+{
+    flashTrack.Evaluate(time - startTime);
+}
+
 void CScene01::Overlay(float time)
 {
-    FlashOverlay(flashTrack, time - startTime);
+    AdvanceTracks(time);
+    FlashOverlay(flashTrack.current.color);
 }

@@ -35,9 +35,15 @@ void CModelFlashScene::Render(float time, RyGlowPass*)
     RenderModelOnly(sceneModel, time);
 }
 
+void CModelFlashScene::AdvanceTracks(float time)
+{
+    flashTrack.Evaluate(time - startTime);
+}
+
 void CModelFlashScene::Overlay(float time)
 {
-    FlashOverlay(flashTrack, time - startTime);
+    AdvanceTracks(time);
+    FlashOverlay(flashTrack.current.color);
 }
 
 CScene04::CScene04() : CModelFlashScene("scene04/scene_04.3ds") {}

@@ -52,7 +52,13 @@ void CScene05::Render(float time, RyGlowPass*)
     EndLayersWithModel(sceneModel, time, 0xFFFFF);
 }
 
+void CScene05::AdvanceTracks(float time)
+{
+    flashTrack.Evaluate(time - startTime);
+}
+
 void CScene05::Overlay(float time)
 {
-    FlashOverlay(flashTrack, time - startTime);
+    AdvanceTracks(time);
+    FlashOverlay(flashTrack.current.color);
 }

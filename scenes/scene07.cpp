@@ -8,5 +8,6 @@ void CScene07::Overlay(float time)
 {
     // The same flash drawn through the far plane of the layers, with texture
     // coordinates that the disabled texturing ignores.
-    FlashOverlay(flashTrack, time - startTime, kScreenFarLayers, true);
+    AdvanceTracks(time);
+    FlashOverlay(flashTrack.current.color, kScreenFarLayers, true);
 }

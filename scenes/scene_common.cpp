@@ -117,12 +117,11 @@ void DrawFullWindowQuadTextured()
     glEnd();
 }
 
-void DrawFlash(RyKeyTrack& track, float localTime, bool textured)
+void DrawFlash(const Vec4& c, bool textured)
 {
     SetAddBlend();
     DisableTextureUnits();
     glDisable(GL_DEPTH_TEST);
-    const Vec4& c = track.Evaluate(localTime).color;
     glColor4f(c.r, c.g, c.b, c.a);
     // Adding black changes no pixel, so a flash at rest is left out: a
     // window-wide pass saved on most frames. Lighting or fog would give the
@@ -136,10 +135,10 @@ void DrawFlash(RyKeyTrack& track, float localTime, bool textured)
         DrawFullWindowQuad();
 }
 
-void FlashOverlay(RyKeyTrack& track, float localTime, double farPlane, bool textured)
+void FlashOverlay(const Vec4& color, double farPlane, bool textured)
 {
     SetScreenView(farPlane);
-    DrawFlash(track, localTime, textured);
+    DrawFlash(color, textured);
 }
 
 void FillFadeTrack(RyKeyTrack& track, const FadeKey* keys, uint32_t count)

@@ -57,14 +57,14 @@ void SetAddBlend();      // flashes
 void DrawFullWindowQuad();
 void DrawFullWindowQuadTextured();
 
-// The additive full-window flash with the colour of track at localTime,
-// drawn with the current projection.
-void DrawFlash(RyKeyTrack& track, float localTime, bool textured);
+// The additive full-window flash in a flash track's colour (its current
+// blend, which the scene's AdvanceTracks sets), drawn with the current
+// projection.
+void DrawFlash(const Vec4& color, bool textured);
 
 // The flash overlay of scenes 01, 04, 05 and 06 (scene 07 uses the far plane
 // of the layers and the textured quad).
-void FlashOverlay(RyKeyTrack& track, float localTime, double farPlane = kScreenFarFlash,
-                  bool textured = false);
+void FlashOverlay(const Vec4& color, double farPlane = kScreenFarFlash, bool textured = false);
 
 // One key of a fade: all four colour components equal.
 struct FadeKey {

@@ -19,6 +19,7 @@ public:
     explicit CScene00(RyLayerDrawer* layers) : layers(layers) {}
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
+    void AdvanceTracks(float time) override;
     LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
@@ -42,6 +43,7 @@ public:
     CScene01(RyModel3DS* model, RyDevILTexture* texture);
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
+    void AdvanceTracks(float time) override;
     LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
@@ -87,6 +89,7 @@ class CModelFlashScene : public CScene {
 public:
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
+    void AdvanceTracks(float time) override;
     LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;
@@ -115,6 +118,7 @@ public:
     explicit CScene05(RyLayerDrawer* layers) : layers(layers) {}
     void Render(float time, RyGlowPass* glow) override;
     void Overlay(float time) override;
+    void AdvanceTracks(float time) override;
     LoadFailure Load(const char* dataFolder) override;
     void Start(float time, int syncsInScene) override;
     void Rewind() override;

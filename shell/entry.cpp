@@ -83,8 +83,19 @@ int RunShow(int argc, char** argv)
     int exitCode = 0;
     if (!options.exportPath.empty() && !ExportBuilt())
         return RunExport(options, 0.0); // says it is not in this build
+    if (!options.joinPath.empty() && !ExportBuilt())
+        return RunJoin(options);
     if (!UseDataFolder(options, &exitCode))
         return exitCode;
+    // A join reads only the music of the data folder, and writes as an
+    // export does.
+    if (!options.joinPath.empty()) {
+        if (!CheckExportTarget(options.joinPath, demo.DataFolder().c_str(), kLogFileName, kCaptureFolder, &error)) {
+            fprintf(stderr, "vorlix: %s\n", error.c_str());
+            return 2;
+        }
+        return RunJoin(options);
+    }
     const std::string& dataFolder = demo.DataFolder();
     const std::string musicPath = DataFile(dataFolder, kMusicFileName);
 

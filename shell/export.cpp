@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "shell/drawing_paths.h"
 #include "shell/globals.h"
+#include "shell/parts.h"
 #include "shell/run_messages.h"
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
@@ -97,21 +98,6 @@ int Fail(const std::string& message)
 {
     fprintf(stderr, "vorlix: %s\n", message.c_str());
     return 1;
-}
-
-// Asked to stop before the end: the unfinished video goes, a file already
-// at the target stays as it was; the exit code is the shell's for a death
-// by that signal.
-int Stopped(VideoWriter* writer, const std::string& target)
-{
-    int signalNumber = StopSignal();
-    writer->Abandon();
-    struct stat st;
-    bool kept = lstat(target.c_str(), &st) == 0;
-    std::vector<char> line(target.size() + 160);
-    StopLine(line.data(), line.size(), signalNumber, true, target.c_str(), kept);
-    fputs(line.data(), stderr);
-    return 128 + signalNumber;
 }
 
 // The export's music is decoded in step with the frames; a catch-up steps
@@ -257,6 +243,18 @@ void SayExportEnded(const Options& options, bool showEnded, int64_t endFrame, do
 
 } // namespace
 
+int Stopped(VideoWriter* writer, const std::string& target)
+{
+    int signalNumber = StopSignal();
+    writer->Abandon();
+    struct stat st;
+    bool kept = lstat(target.c_str(), &st) == 0;
+    std::vector<char> line(target.size() + 160);
+    StopLine(line.data(), line.size(), signalNumber, true, target.c_str(), kept);
+    fputs(line.data(), stderr);
+    return 128 + signalNumber;
+}
+
 bool ExportBuilt()
 {
     return true;
@@ -286,28 +284,82 @@ int RunExport(const Options& options, double musicSeconds)
     if (!runner.Start(ExtensionReport::Stderr))
         return 1;
     musicStream.Play();
-    const FrameRange range = RangeOf(options, musicSeconds);
+
+    // A part renders only its share of the frames the whole run writes.
+    FrameRange range = RangeOf(options, musicSeconds);
+    const int64_t runFrames = std::max<int64_t>(0, range.expectedEnd - range.first);
+    PartTag tag;
+    if (options.partCount) {
+        if (runFrames < options.partCount) {
+            fprintf(stderr, "vorlix: --part %d/%d: the range holds %lld frame%s, fewer than %d parts\n",
+                    options.partIndex, options.partCount, static_cast<long long>(runFrames),
+                    runFrames == 1 ? "" : "s", options.partCount);
+            return 2;
+        }
+        const FrameSpan span = PartSpan(range.first, runFrames, options.partIndex, options.partCount);
+        std::string why;
+        tag.data = DataIdentity(demo.DataFolder(), &why);
+        if (tag.data.empty())
+            return Fail(why);
+        tag.k = options.partIndex;
+        tag.n = options.partCount;
+        tag.first = span.first;
+        tag.count = span.count;
+        tag.rangeFirst = range.first;
+        tag.rangeFrames = runFrames;
+        range.first = span.first;
+        range.last = range.expectedEnd = span.first + span.count;
+    }
+    const int crf = options.crf >= 0 ? options.crf : VideoWriter::DefaultCrf();
+    const std::string preset = !options.preset.empty() ? options.preset : VideoWriter::DefaultPreset();
+    const std::string encoder = "crf " + std::to_string(crf) + " preset " + preset;
+    const std::string paths = DrawingPathsText(glowPass, layerDrawer, demo);
+    std::string plan = ExportPlanText(options.width, options.height, options.fps,
+                                      std::max<int64_t>(0, range.expectedEnd - range.first));
+    if (options.crf >= 0 || !options.preset.empty())
+        plan += ", x264 " + encoder;
+    if (options.partCount)
+        plan += ", part " + std::to_string(tag.k) + "/" + std::to_string(tag.n) + " (frames " +
+                FramesText(tag.first, tag.count) + " of " + FramesText(tag.rangeFirst, tag.rangeFrames) +
+                ", video only)";
 
     VideoWriter writer;
+    writer.UseQuality(preset.c_str(), crf);
+    if (options.partCount) {
+        tag.fps = options.fps;
+        tag.width = options.width;
+        tag.height = options.height;
+        tag.encoder = encoder;
+        tag.paths = paths;
+        writer.AddTag(kPartTagKey, PartTagText(tag));
+    }
     std::string error;
     StopBetweenFrames();
     if (StopSignal())
         return Stopped(&writer, options.exportPath);
+    // A part holds the video only: the join makes the sound once.
     if (!writer.Open(options.exportPath.c_str(), options.width, options.height, options.fps, FSOUND_GetOutputRate(),
-                     2, &error))
+                     options.partCount ? 0 : 2, &error))
         return Fail(error);
-    SayBegun(options.exportPath,
-             ExportPlanText(options.width, options.height, options.fps, std::max<int64_t>(0, range.expectedEnd - range.first)),
-             DrawingPathsText(glowPass, layerDrawer, demo), context);
+    SayBegun(options.exportPath, plan, paths, context);
 
     const Written written = WriteFrames(&runner, &clock, &writer, range, options);
     if (StopSignal())
         return Stopped(&writer, options.exportPath);
     if (written.frames == 0 && !written.writerFailed)
         return Fail("nothing to export: the show has ended before the first frame of the range");
+    // A part short of its frames would leave a hole in the join.
+    if (options.partCount && !written.writerFailed && written.frames != tag.count) {
+        writer.Abandon();
+        return Fail("part " + std::to_string(tag.k) + "/" + std::to_string(tag.n) + " ended after " +
+                    std::to_string(written.frames) + " of its " + std::to_string(tag.count) +
+                    " frames: the show ended sooner than its range said");
+    }
     if (!writer.Finish(&error))
         return Fail(error);
-    SayExportEnded(options, runner.Ended(), written.endFrame, musicSeconds);
+    // A part ends where its share does, whatever ends the whole run.
+    if (!options.partCount)
+        SayExportEnded(options, runner.Ended(), written.endFrame, musicSeconds);
     printf("%s: %lld frames, %.3f s of show time from %.3f s", options.exportPath.c_str(),
            static_cast<long long>(written.frames), double(written.frames) / options.fps,
            double(range.first) / options.fps);

@@ -14,3 +14,9 @@ int RunExport(const Options&, double)
     fputs("vorlix: --export is not in this build\n", stderr);
     return 2;
 }
+
+int RunJoin(const Options&)
+{
+    fputs("vorlix: --join is not in this build\n", stderr);
+    return 2;
+}

@@ -13,6 +13,7 @@
 #include "common/decimal.h"
 #include "common/printable.h"
 #include "core/show_clock.h"
+#include "shell/parts.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ bool ParseSeconds(const char* text, double* out)
 
 // Longer than any output's misreported latency.
 const int kMaxAudioOffsetMs = 2000;
+
+// More parts than any cluster runs tasks.
+const int kMaxParts = 100000;
 
 // A whole number from low to high; a leading '-' is the one sign taken, and
 // only where low is below zero (the audio offset).
@@ -84,9 +88,47 @@ bool Fail(std::string* error, const std::string& message)
 } // namespace
 
 // Options that are good one by one but not together.
+// A join takes everything from its parts: only where the data is read
+// from goes with it.
+static bool CheckJoin(const Options& options, bool sawFps, bool sawSize, std::string* error)
+{
+    const char* other = !options.exportPath.empty() ? "--export"
+                        : options.hasFrom            ? "--from"
+                        : options.hasTo              ? "--to"
+                        : sawFps                     ? "--fps"
+                        : sawSize                    ? "--size"
+                        : options.partCount          ? "--part"
+                        : options.crf >= 0           ? "--crf"
+                        : !options.preset.empty()    ? "--preset"
+                        : options.windowed           ? "--window"
+                        : options.watch              ? "--watch"
+                        : options.loop               ? "--loop"
+                        : options.audioOffsetMs != 0 ? "--audio-offset"
+                        : options.glowPath != GlowPath::Auto || options.layerPath != LayerPath::Auto ||
+                                  options.modelPath != ModelPath::Auto
+                            ? "a drawing path"
+                            : nullptr;
+    if (other) {
+        *error = std::string(other) + " does not apply with --join (the parts hold what they were made with)";
+        return false;
+    }
+    if (options.joinParts.empty()) {
+        *error = "--join needs the video to write and at least one part: --join OUT.mp4 PART...";
+        return false;
+    }
+    return true;
+}
+
 static bool CheckCombinations(const Options& options, bool sawFps, bool sawSize, std::string* error)
 {
+    if (!options.joinPath.empty())
+        return CheckJoin(options, sawFps, sawSize, error);
     bool exporting = !options.exportPath.empty();
+    if (!exporting && (options.partCount || options.crf >= 0 || !options.preset.empty())) {
+        *error = std::string(options.partCount ? "--part" : options.crf >= 0 ? "--crf" : "--preset") +
+                 " only applies with --export";
+        return false;
+    }
     if (!exporting && (sawFps || sawSize || options.hasTo)) {
         *error = std::string(sawFps ? "--fps" : sawSize ? "--size" : "--to") + " only applies with --export";
         return false;
@@ -179,6 +221,41 @@ bool TakeSize(const char* value, Options* options, Seen* seen, std::string* erro
     return true;
 }
 
+bool TakeCrf(const char* value, Options* options, Seen*, std::string* error)
+{
+    if (!ParseInt(value, kCrfLowest, kCrfHighest, &options->crf))
+        return Fail(error, std::string("--crf: '") + Printable(value) + "' is not a constant rate factor from " +
+                               std::to_string(kCrfLowest) + " (lossless) to " + std::to_string(kCrfHighest));
+    return true;
+}
+
+bool TakePreset(const char* value, Options* options, Seen*, std::string* error)
+{
+    if (!IsEncoderPreset(value)) {
+        std::string names;
+        for (int i = 0; i < kEncoderPresetCount; ++i)
+            names += std::string(i ? ", " : "") + kEncoderPresets[i];
+        return Fail(error, std::string("--preset: '") + Printable(value) + "' is not one of x264's presets (" +
+                               names + ")");
+    }
+    options->preset = value;
+    return true;
+}
+
+// "K/N" with N from 1 up and K from 1 to N.
+bool TakePart(const char* value, Options* options, Seen*, std::string* error)
+{
+    const char* slash = strchr(value, '/');
+    int k = 0, n = 0;
+    if (!slash || !ParseInt(std::string(value, size_t(slash - value)).c_str(), 1, kMaxParts, &k) ||
+        !ParseInt(slash + 1, 1, kMaxParts, &n) || k > n)
+        return Fail(error, std::string("--part: '") + Printable(value) +
+                               "' is not K/N, part K of N with K from 1 to N (such as 3/8)");
+    options->partIndex = k;
+    options->partCount = n;
+    return true;
+}
+
 bool TakeGlow(const char* value, Options* options, Seen*, std::string* error)
 {
     return ParseGlowPath(value, &options->glowPath) ||
@@ -222,6 +299,9 @@ const struct {
     {"--layers", "auto, reference or shader", false, TakeLayers},
     {"--models", "auto or reference", false, TakeModels},
     {"--data", "a folder", true, TakeData},
+    {"--crf", "a constant rate factor", false, TakeCrf},
+    {"--preset", "an x264 preset name", true, TakePreset},
+    {"--part", "K/N, the part to render", false, TakePart},
 };
 
 } // namespace
@@ -244,6 +324,17 @@ OptionsResult ParseOptions(int argc, const char* const* argv, Options* options, 
         }
         if (arg == "--loop") {
             options->loop = true;
+            continue;
+        }
+        if (arg == "--join") {
+            // The video to write, then every part up to the next option.
+            if (!next || !*next) {
+                *error = "--join needs the video to write and at least one part: --join OUT.mp4 PART...";
+                return OptionsResult::Error;
+            }
+            options->joinPath = next;
+            for (++i; i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0; ++i)
+                options->joinParts.push_back(argv[i + 1]);
             continue;
         }
         if (arg == "--window") {
@@ -429,6 +520,13 @@ const char* UsageText()
            "  --fps N            export frame rate (default 60)\n"
            "  --size WxH         export picture size (default 1920x1080, even sides)\n"
            "  --to S             end the export at show time S seconds\n"
+           "  --crf N            x264 constant rate factor, 0 (lossless) to 51; the export's\n"
+           "                     first line says the one used\n"
+           "  --preset NAME      x264 preset, ultrafast to placebo; likewise\n"
+           "  --part K/N         export only the K-th of N parts of the frames, to render\n"
+           "                     side by side and join (see --join)\n"
+           "  --join OUT.mp4 PART...  join the parts of one export into OUT.mp4, their video\n"
+           "                     copied and the music made once\n"
 #endif
            "  --glow PATH        how the glow is drawn: auto (fastest this GL has), reference,\n"
            "                     combiner or shader; a path the GL lacks falls back\n"
@@ -448,7 +546,8 @@ const char* UsageText()
            "a US keyboard.\n"
            "\n"
            "Exit status: 0 when the show ran, 1 when it could not (it says why on the\n"
-           "standard error stream), 2 for a bad option.\n";
+           "standard error stream; a join whose parts do not fit says which), 2 for a bad\n"
+           "option.\n";
 }
 
 const char* VersionText()

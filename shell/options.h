@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "assets/model_draw_path.h"
 #include "postfx/glow_path.h"
@@ -32,6 +33,15 @@ struct Options {
     int height = 1080;
     bool hasTo = false;
     double to = 0.0;
+    int crf = -1;       // --crf; -1: the writer's default
+    std::string preset; // --preset; empty: the writer's default
+    int partIndex = 0;  // --part K/N: K from 1 to N; 0 for the whole range
+    int partCount = 0;
+
+    // --join OUT PART...: the parts' video copied into OUT, the music
+    // made once; empty when not joining.
+    std::string joinPath;
+    std::vector<std::string> joinParts;
 
     GlowPath glowPath = GlowPath::Auto; // live and export alike
     LayerPath layerPath = LayerPath::Auto; // the cloud and smoke stacks, likewise

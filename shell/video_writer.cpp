@@ -129,6 +129,7 @@ struct VideoWriter::Encoding {
     int64_t videoPts = 0;
     int64_t audioPts = 0;   // samples sent to the audio encoder
     int soundFill = 0;      // samples waiting in sound, per channel
+    AVRational copyTimeBase{0, 1}; // the copied pictures' times, when copying
 };
 
 VideoWriter::VideoWriter() : videoEncoder("libx264"), audioEncoder("aac"), preset(kPreset), crf(kCrf) {}
@@ -159,8 +160,40 @@ void VideoWriter::UseQuality(const char* speed, int rateFactor)
     crf = rateFactor;
 }
 
+int VideoWriter::DefaultCrf()
+{
+    return kCrf;
+}
+
+const char* VideoWriter::DefaultPreset()
+{
+    return kPreset;
+}
+
+void VideoWriter::AddTag(const std::string& key, const std::string& value)
+{
+    tags.emplace_back(key, value);
+}
+
 bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, int audioChannels,
                        std::string* error)
+{
+    return OpenWith(path, w, h, fps, audioRate, audioChannels, nullptr, error);
+}
+
+bool VideoWriter::OpenCopy(const char* path, const AVCodecParameters* video, int fps, int audioRate,
+                           int audioChannels, std::string* error)
+{
+    if (!video) {
+        if (error)
+            *error = "no video to copy";
+        return false;
+    }
+    return OpenWith(path, video->width, video->height, fps, audioRate, audioChannels, video, error);
+}
+
+bool VideoWriter::OpenWith(const char* path, int w, int h, int fps, int audioRate, int audioChannels,
+                           const AVCodecParameters* copy, std::string* error)
 {
     std::string message;
     if (opened)
@@ -200,7 +233,7 @@ bool VideoWriter::Open(const char* path, int w, int h, int fps, int audioRate, i
     if (result < 0)
         message = "cannot set up an MP4 container: " + AvError(result);
     else
-        message = OpenVideo(fps);
+        message = copy ? OpenCopiedVideo(copy, fps) : OpenVideo(fps);
     if (message.empty() && channels > 0)
         message = OpenAudio(audioRate);
     if (message.empty())
@@ -270,6 +303,21 @@ std::string VideoWriter::OpenVideo(int fps)
     result = avcodec_parameters_from_context(enc->videoStream->codecpar, v);
     if (result < 0)
         return "cannot describe the video stream: " + AvError(result);
+    return std::string();
+}
+
+std::string VideoWriter::OpenCopiedVideo(const AVCodecParameters* video, int fps)
+{
+    enc->videoStream = avformat_new_stream(enc->format, nullptr);
+    if (!enc->videoStream)
+        return "out of memory";
+    int result = avcodec_parameters_copy(enc->videoStream->codecpar, video);
+    if (result < 0)
+        return "cannot describe the video stream: " + AvError(result);
+    enc->videoStream->codecpar->codec_tag = 0;
+    enc->videoStream->time_base = AVRational{1, fps};
+    enc->videoStream->avg_frame_rate = AVRational{fps, 1};
+    enc->copyTimeBase = AVRational{1, fps};
     return std::string();
 }
 
@@ -362,7 +410,14 @@ std::string VideoWriter::OpenFile()
         return "out of memory";
     }
     enc->format->pb = enc->file;
-    int result = avformat_write_header(enc->format, nullptr);
+    AVDictionary* options = nullptr;
+    for (const auto& tag : tags)
+        av_dict_set(&enc->format->metadata, tag.first.c_str(), tag.second.c_str(), 0);
+    // Keys of our own are kept only as the container's free-form tags.
+    if (!tags.empty())
+        av_dict_set(&options, "movflags", "use_metadata_tags", 0);
+    int result = avformat_write_header(enc->format, &options);
+    av_dict_free(&options);
     if (result < 0 || enc->format->pb->error < 0)
         return "cannot write " + partialPath + ": " + AvError(result < 0 ? result : enc->format->pb->error);
     return std::string();
@@ -402,6 +457,37 @@ bool VideoWriter::AddFrame(const unsigned char* bgr, int stride, bool bottomUp)
         std::lock_guard<std::mutex> hold(lock);
         Item item;
         item.frame = slot;
+        queue.push_back(std::move(item));
+    }
+    wake.notify_one();
+    ++framesAdded;
+    return true;
+}
+
+namespace {
+
+// Copied pictures that may wait for the muxer.
+const size_t kQueuedPackets = 64;
+
+} // namespace
+
+bool VideoWriter::AddPacket(const AVPacket* source)
+{
+    if (!opened || enc->copyTimeBase.num == 0 || !source)
+        return false;
+    AVPacket* copy = av_packet_clone(source);
+    if (!copy) {
+        Fail("out of memory");
+        return false;
+    }
+    Item item;
+    item.packet.reset(copy, [](AVPacket* p) { av_packet_free(&p); });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        space.wait(hold, [&] { return failed || done || packetsQueued < kQueuedPackets; });
+        if (failed || done)
+            return false;
+        ++packetsQueued;
         queue.push_back(std::move(item));
     }
     wake.notify_one();
@@ -535,6 +621,7 @@ void VideoWriter::Cleanup(bool keepFile)
     freeFrames.clear();
     queue.clear();
     audioQueued = 0;
+    packetsQueued = 0;
 }
 
 void VideoWriter::Run()
@@ -570,6 +657,8 @@ void VideoWriter::Run()
             std::lock_guard<std::mutex> hold(lock);
             if (item.frame >= 0)
                 freeFrames.push_back(item.frame);
+            else if (item.packet)
+                --packetsQueued;
             else
                 audioQueued -= item.audio.size();
         }
@@ -635,6 +724,13 @@ bool VideoWriter::SendAndDrain(AVFrame* frame, bool video)
 
 bool VideoWriter::EncodeItem(Item& item)
 {
+    if (item.packet) {
+        AVPacket* packet = item.packet.get();
+        av_packet_rescale_ts(packet, enc->copyTimeBase, enc->videoStream->time_base);
+        packet->stream_index = enc->videoStream->index;
+        packet->pos = -1;
+        return Wrote(av_interleaved_write_frame(enc->format, packet));
+    }
     if (item.frame >= 0) {
         AVFrame* picture = enc->picture;
         int result = av_frame_make_writable(picture);
@@ -700,9 +796,13 @@ bool VideoWriter::Flush()
         if (!SendAndDrain(nullptr, false))
             return false;
     }
-    if (!SendAndDrain(nullptr, true))
+    if (enc->video && !SendAndDrain(nullptr, true))
         return false;
-    int result = av_write_trailer(enc->format);
+    return Wrote(av_write_trailer(enc->format));
+}
+
+bool VideoWriter::Wrote(int result)
+{
     if (result >= 0 && enc->format->pb->error < 0)
         result = enc->format->pb->error;
     if (result < 0) {

@@ -2,12 +2,16 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+struct AVCodecParameters;
 struct AVFrame;
+struct AVPacket;
 
 // Writes an MP4 file: H.264 video (libx264, yuv420p) and AAC audio, through
 // FFmpeg's libraries. No GL needed.
@@ -76,19 +80,42 @@ public:
     // x264 speed preset and constant rate factor; the defaults suit the
     // show. The benchmark changes them to compare.
     void UseQuality(const char* preset, int crf);
+    // The defaults, for what an export records and says.
+    static int DefaultCrf();
+    static const char* DefaultPreset();
+
+    // A text the container records under key (in its metadata), set
+    // before Open.
+    void AddTag(const std::string& key, const std::string& value);
+
+    // Opens the writer for video that is already encoded and is copied
+    // as it is (a join of parts): its stream as video describes it, at fps,
+    // with AAC audio encoded from AddAudio as in Open. Pictures then come
+    // through AddPacket, not AddFrame.
+    bool OpenCopy(const char* path, const AVCodecParameters* video, int fps, int audioRate, int audioChannels,
+                  std::string* error);
+    // Queues one encoded picture whose times (pts, dts, duration) count
+    // frames from the video's first; copied before the call returns.
+    // False once the writer has failed.
+    bool AddPacket(const AVPacket* packet);
 
     // Frames that may wait between the caller and the encoder.
     static constexpr int kQueuedFrames = 4;
 
 private:
     struct Item {
-        int frame = -1;            // index into framePool, or -1 for audio
-        std::vector<float> audio;  // interleaved samples when frame < 0
+        int frame = -1;            // index into framePool, or -1 for audio or a packet
+        std::vector<float> audio;  // interleaved samples when frame < 0 and no packet
+        std::shared_ptr<AVPacket> packet; // an encoded picture to copy
     };
     struct Encoding;               // FFmpeg state, owned by the worker once it runs
 
     // The parts of Open, in order; each gives an empty text or why it failed.
     std::string OpenVideo(int fps);
+    std::string OpenCopiedVideo(const AVCodecParameters* video, int fps);
+    // Open and OpenCopy alike; copy null for Open.
+    bool OpenWith(const char* path, int w, int h, int fps, int audioRate, int audioChannels,
+                  const AVCodecParameters* copy, std::string* error);
     std::string OpenAudio(int audioRate);
     std::string OpenConversion();
     std::string OpenFile();
@@ -99,6 +126,9 @@ private:
     // encoder and writes every packet it has ready; false after Fail.
     bool SendAndDrain(AVFrame* frame, bool video);
     bool Flush();
+    // What a write to the file gave, or the file's own error: false, the
+    // writer failed with why, when either failed.
+    bool Wrote(int result);
     void Fail(const std::string& message);
     void StopWorker();
     void Cleanup(bool keepFile);
@@ -115,6 +145,7 @@ private:
     size_t audioLimit = 0;    // samples (not frames) the backlog may hold
     long framesAdded = 0;
     bool opened = false;
+    std::vector<std::pair<std::string, std::string>> tags;
 
     Encoding* enc = nullptr;
     std::thread worker;
@@ -127,6 +158,7 @@ private:
     std::vector<int> freeFrames;
     std::deque<Item> queue;
     size_t audioQueued = 0;
+    size_t packetsQueued = 0;
     bool ending = false;     // Finish: encode what is queued, then flush
     bool aborting = false;   // destructor: drop what is queued
     bool done = false;       // the worker has stopped

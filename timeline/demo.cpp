@@ -193,18 +193,11 @@ bool RyDemo::Advance()
 
 void RyDemo::ReplayFrame(float time)
 {
+    // No GL call: the software GL keeps work queued by every undrawn
+    // overlay, so a catch-up through many frames (each seek, each reload)
+    // grew its memory. What the overlay moves, its key tracks, moves alike.
     CScene* scene = scenes[sceneIndex];
-    // In feedback mode nothing is rasterised and the software GL queues no
-    // work: a long catch-up would otherwise leave every replayed overlay
-    // held in memory. What the overlay moves (its key tracks) moves alike.
-    GLfloat sink[64];
-    glFeedbackBuffer(GLsizei(sizeof sink / sizeof sink[0]), GL_2D, sink);
-    glRenderMode(GL_FEEDBACK);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    scene->Overlay(time);
-    glPopAttrib();
-    glRenderMode(GL_RENDER);
-    CHECK_GL_STEP("scene %02d overlay, replayed", sceneIndex);
+    scene->AdvanceTracks(time);
     scene->AnimatedModel().AdvanceClock(time);
 }
 

@@ -51,13 +51,13 @@ public:
     // time.
     bool Advance();
 
-    // Replays a past frame of the current scene without its render, so that
-    // a late start finds the scene where a full run leaves it: the overlay
-    // runs in GL's feedback mode, drawing nothing (key tracks search
-    // forward from where they were last evaluated, so they must see every
-    // frame's time), and the scene's model clock steps to
-    // the frame's time (the clock moves by the time between calls and wraps
-    // at its end frame, so it must see the same steps).
+    // Replays a past frame of the current scene without drawing it and
+    // without a GL call, so that a late start finds the scene where a full
+    // run leaves it: the overlay's key tracks move to the frame's time (they
+    // search forward from where they were last evaluated, so they must see
+    // every frame's time), and the scene's model clock steps to the frame's
+    // time (the clock moves by the time between calls and wraps at its end
+    // frame, so it must see the same steps).
     void ReplayFrame(float time);
 
     // The music has moved to a new position, from which the next point it

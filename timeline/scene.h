@@ -18,6 +18,12 @@ public:
     virtual LoadFailure Load(const char* dataFolder) = 0;
     virtual void Start(float time, int syncsInScene) = 0;
 
+    // Moves the overlay's key tracks to time as Overlay does, without a GL
+    // call: a catch-up steps through past frames with it, and the software
+    // GL would keep what an undrawn overlay queued. Overlay calls it itself,
+    // so the two move the tracks alike. Scenes without tracks move nothing.
+    virtual void AdvanceTracks(float /*time*/) {}
+
     // Back to the state loading left: not started, the model's clock and
     // the key tracks' searches at their beginning (a seek replays the show
     // from there). Scenes with key tracks add theirs.

@@ -1,6 +1,7 @@
 // The command line: what is accepted, what is refused and with what message.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,67 @@ TEST(Options, SixteenByNineBox)
         EXPECT_EQ(y, c.y);
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
+    }
+}
+
+// --part, --crf, --preset and --join.
+TEST(Options, SplitExportsAndEncoderSettings)
+{
+    Options o;
+    std::string error;
+    ASSERT_EQ(Parse({"--export", "a.mp4", "--part", "3/8", "--crf", "0", "--preset", "slow"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.partIndex, 3);
+    EXPECT_EQ(o.partCount, 8);
+    EXPECT_EQ(o.crf, 0);
+    EXPECT_EQ(o.preset, "slow");
+    ASSERT_EQ(Parse({"--export", "a.mp4", "--part", "1/1", "--crf", "51"}, &o, &error), OptionsResult::Run) << error;
+    EXPECT_EQ(o.crf, 51);
+    ASSERT_EQ(Parse({"--export", "a.mp4"}, &o, &error), OptionsResult::Run);
+    EXPECT_EQ(o.crf, -1) << "the writer's own default";
+    EXPECT_EQ(o.preset, "");
+    EXPECT_EQ(o.partCount, 0);
+    ASSERT_EQ(Parse({"--join", "out.mp4", "a.mp4", "b.mp4", "--data", "d"}, &o, &error), OptionsResult::Run) << error;
+    EXPECT_EQ(o.joinPath, "out.mp4");
+    EXPECT_EQ(o.joinParts, (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    EXPECT_EQ(o.dataFolder, "d");
+
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    } refused[] = {
+        {{"--part", "1/2"}, "--part only applies with --export"},
+        {{"--crf", "17"}, "--crf only applies with --export"},
+        {{"--preset", "fast"}, "--preset only applies with --export"},
+        {{"--export", "a.mp4", "--part", "0/4"}, "--part: '0/4' is not K/N"},
+        {{"--export", "a.mp4", "--part", "5/4"}, "--part: '5/4' is not K/N"},
+        {{"--export", "a.mp4", "--part", "4"}, "--part: '4' is not K/N"},
+        {{"--export", "a.mp4", "--part", "1/0"}, "--part: '1/0' is not K/N"},
+        {{"--export", "a.mp4", "--part", "-1/4"}, "--part: '-1/4' is not K/N"},
+        {{"--export", "a.mp4", "--part", "1/4/2"}, "--part: '1/4/2' is not K/N"},
+        {{"--export", "a.mp4", "--part"}, "--part needs K/N"},
+        {{"--export", "a.mp4", "--crf", "52"}, "--crf: '52' is not a constant rate factor from 0 (lossless) to 51"},
+        {{"--export", "a.mp4", "--crf", "-1"}, "--crf: '-1'"},
+        {{"--export", "a.mp4", "--crf", "17.5"}, "--crf: '17.5'"},
+        {{"--export", "a.mp4", "--preset", "quick"}, "--preset: 'quick' is not one of x264's presets (ultrafast,"},
+        {{"--export", "a.mp4", "--preset", ""}, "--preset needs an x264 preset name"},
+        {{"--join"}, "--join needs the video to write and at least one part"},
+        {{"--join", "out.mp4"}, "--join needs the video to write and at least one part"},
+        {{"--join", "out.mp4", "--data", "d"}, "--join needs the video to write and at least one part"},
+        {{"--join", "out.mp4", "a.mp4", "--export", "b.mp4"}, "--export does not apply with --join"},
+        {{"--join", "out.mp4", "a.mp4", "--fps", "30"}, "--fps does not apply with --join"},
+        {{"--join", "out.mp4", "a.mp4", "--crf", "0"}, "--crf does not apply with --join"},
+        {{"--join", "out.mp4", "a.mp4", "--from", "3"}, "--from does not apply with --join"},
+    };
+    for (const Case& c : refused) {
+        std::string all;
+        for (const char* a : c.args)
+            all += std::string(a) + " ";
+        SCOPED_TRACE(all);
+        error.clear();
+        EXPECT_EQ(Parse(c.args, &o, &error), OptionsResult::Error);
+        EXPECT_EQ(error.compare(0, strlen(c.error), c.error), 0) << error;
     }
 }
 

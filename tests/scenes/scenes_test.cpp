@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "assets/model_paths.h"
 #include "scene_fixture.h"
@@ -300,6 +301,52 @@ TEST_F(Scenes, StartTimeKeptAcrossAPlainSyncPoint)
 }
 
 // --- a late start's replay ------------------------------------------------------
+
+// A replayed frame leaves the overlays' key tracks (the words' fades and
+// the flashes) where a drawn frame at the same time leaves them: the
+// segment each search resumes from and the blend it holds, through scene
+// 00's fades and flashes and the cut into scene 01's flash. It issues no
+// GL call: GL's errors and its render mode stand as they were.
+TEST_F(Scenes, ReplayedFramesMoveTheOverlaysKeyTracksAsDrawnFramesDo)
+{
+    WriteSyncFile({"<scene01>", "<scene02>"});
+    TestShow drawn;
+    TestShow replayed;
+    drawn.Load();
+    replayed.Load();
+    drawn.FrameAt(0.0);
+    replayed.FrameAt(0.0);
+    auto tracks = [](TestShow& show) {
+        return std::vector<RyKeyTrack*>{&show.s00.line1Fade, &show.s00.line2Fade, &show.s00.line3Fade,
+                                        &show.s00.flashTrack, &show.s01.flashTrack};
+    };
+    for (int step = 1; step <= 60; ++step) {
+        const double t = 0.2 * step; // 0.2 to 12 s; the cut at 10.7 s
+        SCOPED_TRACE("t = " + std::to_string(t));
+        if (step == 54) {
+            drawn.Fire("<scene01>");
+            replayed.Fire("<scene01>");
+        }
+        drawn.FrameAt(t);
+        fakeNow = t;
+        ASSERT_TRUE(replayed.demo->Advance());
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        replayed.demo->ReplayFrame(float(t));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        GLint mode = 0;
+        glGetIntegerv(GL_RENDER_MODE, &mode);
+        EXPECT_EQ(mode, GL_RENDER);
+        ASSERT_EQ(replayed.demo->SceneIndex(), drawn.demo->SceneIndex());
+        std::vector<RyKeyTrack*> a = tracks(drawn), b = tracks(replayed);
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(b[i]->lastIndex, a[i]->lastIndex) << "track " << i;
+            EXPECT_EQ(b[i]->current.time, a[i]->current.time) << "track " << i;
+            EXPECT_EQ(b[i]->current.color.a, a[i]->current.color.a) << "track " << i;
+        }
+    }
+    EXPECT_EQ(drawn.demo->SceneIndex(), 1);
+}
 
 TEST_F(Scenes, ReplayedFramesMoveEachSceneModelClockAsRenderedFramesDo)
 {

@@ -233,6 +233,37 @@ memory)
     echo "seeks $(grep -c 'Seek to' demo.log)"
     finish
     ;;
+rounds)
+    # $4 rounds of Home, Page Down, Page Down, Right while paused, each key
+    # sent once the one before it has landed (its seek logged), so that
+    # none merge: every first Page Down replays scene 00's frames up to its
+    # cut. Resident memory after round 10 and after the last.
+    start --window 320x180
+    press space; title 'paused$'
+    n=$(grep -c 'Seek to' demo.log)
+    round=0
+    while [ "$round" -lt "$4" ]; do
+        for key in Home Next Next Right; do
+            xdotool key "$key"
+            n=$((n + 1))
+            # A tighter poll than logged's: the seeks are quick, and there
+            # are hundreds of them.
+            end=$((SECONDS + step_limit))
+            until log_has 'Seek to' "$n"; do
+                if [ "$SECONDS" -ge "$end" ] || ended "$pid"; then
+                    echo "timeout: seek $n, round $((round + 1))"
+                    break 3
+                fi
+                pause 0.02
+            done
+        done
+        round=$((round + 1))
+        [ "$round" = 10 ] && echo "settled $(rss)"
+    done
+    echo "after $(rss)"
+    echo "rounds $round"
+    finish
+    ;;
 loop)
     printf '1s <scene01\n2s finish\n' > short.timeline
     compile short.timeline data/syncpoints.rys

@@ -17,15 +17,6 @@ namespace {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : Lines(text))
-        if (StartsWith(line, prefix))
-            found.push_back(line);
-    return found;
-}
-
 // A working folder whose data is the generated show's, with a sync file of
 // its own that the scenario may replace.
 std::string RunDirWithOwnTimeline(const std::string& stem)
@@ -152,6 +143,26 @@ TEST(Viewer, CatchUpsGiveTheirMemoryBack)
     EXPECT_LE(std::labs(afterKb - beforeKb), 20L * 1024) << d.seen;
     printf("resident memory: %ld kB before, %ld kB after, %s\n", beforeKb, afterKb,
            LinesStarting(d.seen, "seeks ").at(0).c_str());
+}
+
+// Jumps between scenes keep no memory: 200 rounds of Home, Page Down,
+// Page Down, Right, each key landing before the next, end within 10 MB of
+// the resident memory after the first 10 (a replayed overlay that reached
+// the software GL grew it by about half a megabyte a round).
+TEST(Viewer, RoundsOfSceneJumpsKeepTheirMemoryLevel)
+{
+    Drive d = RunScenario("rounds", "200");
+    ExpectCleanRun(d);
+    std::vector<std::string> settled = LinesStarting(d.seen, "settled ");
+    std::vector<std::string> after = LinesStarting(d.seen, "after ");
+    ASSERT_EQ(settled.size(), 1u) << d.seen;
+    ASSERT_EQ(after.size(), 1u) << d.seen;
+    EXPECT_EQ(LinesStarting(d.seen, "rounds "), std::vector<std::string>{"rounds 200"}) << d.seen;
+    long settledKb = std::stol(settled[0].substr(8));
+    long afterKb = std::stol(after[0].substr(6));
+    EXPECT_LE(std::labs(afterKb - settledKb), 10L * 1024) << d.seen;
+    EXPECT_EQ(LinesStarting(d.log, "Seek to ").size(), 800u);
+    printf("resident memory: %ld kB after 10 rounds, %ld kB after 200\n", settledKb, afterKb);
 }
 
 TEST(Viewer, WatchTakesOnlyWholeTimelinesAndGoesOnThroughBadOnes)

@@ -19,6 +19,8 @@ bool FileExists(const std::string& path);
 // The text's lines without their line ends (LF, or CR LF as a Windows
 // program writes them); a last line without one counts.
 std::vector<std::string> Lines(const std::string& text);
+// Those of its lines that begin with prefix, in order.
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix);
 
 // Result of a child process.
 struct ChildResult {
