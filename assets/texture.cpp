@@ -14,6 +14,7 @@
 
 #include "assets/bmp_v4v5.h"
 #include "assets/image_size.h"
+#include "common/printable.h"
 #include "core/log.h"
 
 namespace {
@@ -185,7 +186,7 @@ std::string DecodeCheckedImage(const char* path, uint32_t maxSide, unsigned* ima
 // The steps both loads share: log, make and bind the DevIL image, decode.
 void RyDevILTexture::Decode(const char* path)
 {
-    Log("RyDevILTexture: Loading->%s\n", path);
+    Log("RyDevILTexture: Loading->%s\n", Printable(path).c_str());
     ILuint name = 0;
     ilGenImages(1, &name);
     imageName = name;
@@ -196,7 +197,7 @@ void RyDevILTexture::Decode(const char* path)
     std::string reason = DecodeCheckedImage(path, maxSide > 0 ? uint32_t(maxSide) : 0, &imageName);
     if (!reason.empty()) {
         // Not fatal: the texture is still built, from the empty image.
-        Log("ERROR: %s %s\r\n", reason.c_str(), path);
+        Log("ERROR: %s %s\r\n", reason.c_str(), Printable(path).c_str());
         if (images.failureHook)
             images.failureHook(path, reason.c_str());
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/printable.h"
 #include "platform/platform.h"
 
 const char* const kLogFileName = "demo.log";
@@ -141,6 +142,14 @@ void Fatal(const char* format, const char* argument)
             WithoutLineEnd(systemText).c_str());
     fflush(stderr);
     PlatformExitNow(1);
+}
+
+LoadFailure LoadFailure::Because(const char* format_, const char* argument_)
+{
+    LoadFailure failure;
+    failure.format = format_;
+    failure.argument = argument_ ? Printable(argument_) : "";
+    return failure;
 }
 
 void Fatal(const LoadFailure& failure)

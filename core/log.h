@@ -35,16 +35,10 @@ void LogAndSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the recorded reason would be lost. Failed() is false when all went well.
 struct LoadFailure {
     const char* format = nullptr;
-    std::string argument;
+    std::string argument; // printable: a path or reason as a message can show it
 
     static LoadFailure None() { return LoadFailure(); }
-    static LoadFailure Because(const char* format_, const char* argument_ = nullptr)
-    {
-        LoadFailure failure;
-        failure.format = format_;
-        failure.argument = argument_ ? argument_ : "";
-        return failure;
-    }
+    static LoadFailure Because(const char* format_, const char* argument_ = nullptr);
     bool Failed() const { return format != nullptr; }
 };
 

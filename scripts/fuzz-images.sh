@@ -16,7 +16,7 @@ formats=("$@")
 out=fuzz-images
 mkdir -p "$out/crashes"
 flags=(-std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -I.)
-clang++ "${flags[@]}" tests/fuzz/image_fuzz.cpp assets/texture.cpp assets/image_size.cpp assets/bmp_v4v5.cpp \
+clang++ "${flags[@]}" tests/fuzz/image_fuzz.cpp assets/texture.cpp assets/image_size.cpp assets/bmp_v4v5.cpp common/printable.cpp \
     $(pkg-config --cflags --libs IL ILU ILUT glew) -lGL -o "$out/image-fuzz"
 
 # Seeds: the show's own images (made by a built vorlix-data, when there is
