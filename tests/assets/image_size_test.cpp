@@ -145,6 +145,18 @@ Bytes Starting(const std::string& signature, size_t size = 128)
 
 const uint32_t kGlMax = 16384;
 
+// The size of a file whose structure is walked is read, and its damage (an
+// empty one: none) is the reason it is refused.
+void ExpectDamage(const Bytes& bytes, uint32_t width, const std::string& damage)
+{
+    ImageSize size = ReadImageSize(ImageBytes(bytes));
+    EXPECT_EQ(size.problem, "");
+    EXPECT_EQ(size.width, width);
+    EXPECT_EQ(size.damage.substr(0, damage.size()), damage) << size.damage;
+    EXPECT_EQ(size.damage.empty(), damage.empty()) << size.damage;
+    EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+}
+
 } // namespace
 
 TEST(ImageSize, EachFormatsSizeIsReadFromItsHeader)
@@ -344,12 +356,7 @@ TEST(ImageSize, PngChunksAreWalkedToIendBeforeDecoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
-        EXPECT_EQ(size.problem, "");
-        EXPECT_EQ(size.width, 16u);
-        EXPECT_EQ(size.damage.substr(0, strlen(c.damage)), c.damage) << size.damage;
-        EXPECT_EQ(size.damage.empty(), !*c.damage) << size.damage;
-        EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+        ExpectDamage(c.bytes, 16, c.damage);
     }
     // A size too large for the GL is the first reason.
     EXPECT_NE(ImageRefusal(ReadImageSize(ImageBytes(Png(60000, 60000, claims))), kGlMax).find("too large"),
@@ -425,12 +432,7 @@ TEST(ImageSize, JpegSegmentsAreWalkedToEoiBeforeDecoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
-        EXPECT_EQ(size.problem, "");
-        EXPECT_EQ(size.width, 16u);
-        EXPECT_EQ(size.damage.substr(0, c.damage.size()), c.damage) << size.damage;
-        EXPECT_EQ(size.damage.empty(), c.damage.empty()) << size.damage;
-        EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+        ExpectDamage(c.bytes, 16, c.damage);
     }
 }
 
@@ -472,12 +474,7 @@ TEST(ImageSize, BmpTablesAndRowsMustBeInsideTheFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
-        EXPECT_EQ(size.problem, "");
-        EXPECT_EQ(size.width, 10u);
-        EXPECT_EQ(size.damage.substr(0, strlen(c.damage)), c.damage) << size.damage;
-        EXPECT_EQ(size.damage.empty(), !*c.damage) << size.damage;
-        EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+        ExpectDamage(c.bytes, 10, c.damage);
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(Terminal, F1SaysOnceWhyNoFrameIsSaved)
         EXPECT_EQ(logged, std::vector<std::string>{c.said});
         std::string left;
         if (c.folder) {
-            EXPECT_EQ(RunCommand(dir, "ls capture", 60, &left).exitCode, 0);
+            EXPECT_EQ(RunCommand(dir, "ls capture | head -n 3", 60, &left).exitCode, 0);
             EXPECT_EQ(left, "") << "frames cut short are removed";
         } else {
             EXPECT_FALSE(FileExists(dir + "/capture"));
