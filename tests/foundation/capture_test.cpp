@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include "shell/capture.h"
 #include "support/test_support.h"
@@ -152,6 +154,7 @@ TEST(Capture, AWindowIsWrittenAtItsOwnSizeWithPaddedRows)
     }
 }
 
+#ifndef _WIN32
 // A frame the disk will not take, in a folder of its own, captured in a
 // child process whose standard error stream is a file: the symlink in the
 // capture's name (that frame) and the file size limit prepare sets (every
@@ -234,5 +237,6 @@ TEST(Capture, AFrameTheDiskWillNotTakeIsSaidOnceAndRemoved)
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device itself is left alone";
 }
+#endif
 
 } // namespace
