@@ -4,7 +4,8 @@
 
 // The run's log, "demo.log" in the working directory. Each message is
 // appended with the file opened and closed around it, so it is on disk even
-// if the process ends right after. Messages carry their own line ends.
+// if the process ends right after. Messages carry their own line ends;
+// one that has none (or lost it to the length limit) is given one.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs text as Log does; false, with the system's reason in why, when the
