@@ -127,13 +127,12 @@ ImageSize ReadPng(const ImageBytes& bytes)
 // the file.
 class ByteWalk {
 public:
-    ByteWalk(const ImageBytes& bytes_, uint64_t at_) : bytes(bytes_), at(at_) {}
+    ByteWalk(const ImageBytes& bytes_, uint64_t at_) : bytes(bytes_), at(at_), block(65536) {}
 
     bool Next(unsigned char* c)
     {
         if (next == have) {
-            start = at;
-            have = bytes.ReadSome(start, block, sizeof block);
+            have = bytes.ReadSome(at, block.data(), block.size());
             next = 0;
             if (have == 0)
                 return false;
@@ -152,9 +151,8 @@ public:
 private:
     const ImageBytes& bytes;
     uint64_t at;
-    unsigned char block[65536];
+    std::vector<unsigned char> block;
     size_t have = 0, next = 0;
-    uint64_t start = 0;
 };
 
 std::string MarkerName(unsigned char marker)
