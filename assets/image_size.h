@@ -10,8 +10,10 @@
 // make of it, so that an image too large for the GL, or for memory, is
 // refused before anything is decoded. Needs no GL.
 
-// The formats whose size is read. A file of any other format is refused:
-// its size cannot be known before decoding.
+// The formats a file's content is recognised as. Only PNG, JPEG and BMP are
+// read: their structure is checked against the file before the decoder
+// sees it. The others are named only to say why they are refused; the
+// image library's decoders for them crash on damaged files.
 enum class ImageFormat { Unknown, Png, Jpeg, Bmp, Tga, Gif, Tiff, Psd, Dds, Pcx, Pnm };
 
 // Random access to the bytes of an open file, or of bytes in memory.
@@ -22,6 +24,8 @@ public:
 
     // False when fewer than count bytes exist at offset.
     bool Read(uint64_t offset, void* out, size_t count) const;
+    // Up to count bytes at offset; how many there were.
+    size_t ReadSome(uint64_t offset, void* out, size_t count) const;
 
 private:
     FILE* file;
@@ -32,7 +36,6 @@ struct ImageSize {
     ImageFormat format = ImageFormat::Unknown;
     uint32_t width = 0;   // the first picture: the one that becomes the texture
     uint32_t height = 0;
-    uint64_t pixels = 0;  // every picture the decoder makes: frames, pages, faces, slices
     int components = 0;   // colour channels a JPEG's frame header names; 0 elsewhere
     int precision = 0;    // bits per sample a JPEG's frame header names; 0 elsewhere
     bool bmpV4OrV5 = false;  // a BMP with a V4 or V5 header: DecodeBmpV4OrV5 reads it
@@ -40,11 +43,12 @@ struct ImageSize {
     std::string damage;   // why the file, its size read, would send the decoder astray; empty when none
 };
 
-// The format is chosen by the name's extension (any case) as the decoder
-// chooses it, and by the content when the extension names none of these.
-ImageSize ReadImageSize(const char* name, const ImageBytes& bytes);
+// The format is the one the content's signature names, whatever the file is
+// called: the decoder is then told that format, so no other decoder sees
+// the file.
+ImageSize ReadImageSize(const ImageBytes& bytes);
 
-// At most this many pixels, in all, are decoded from one file.
+// At most this many pixels are decoded from one file.
 extern const uint64_t kMaxImagePixels;
 
 // Why an image is not decoded (its size unread or too large for a texture

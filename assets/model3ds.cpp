@@ -21,6 +21,7 @@
 #include "assets/model_mesh.h"
 #include "assets/model_paths.h"
 #include "assets/texture.h"
+#include "common/printable.h"
 #include "core/gl_check.h"
 #include "core/log.h"
 #include "platform/platform.h"
@@ -218,7 +219,7 @@ LoadFailure RyModel3DS::Load(const char* path)
     char directory[4096];
     ModelDirectory(path, directory, sizeof directory);
 
-    Log("RyModel3DS->Load: %s\n", path);
+    Log("RyModel3DS->Load: %s\n", Printable(path).c_str());
     // A model loaded again starts from nothing: the earlier file and its
     // material slots go (the show loads each model once).
     if (file) {

@@ -14,6 +14,7 @@
 
 #include "assets/bmp_v4v5.h"
 #include "assets/image_size.h"
+#include "common/printable.h"
 #include "core/log.h"
 
 namespace {
@@ -30,35 +31,29 @@ struct ImageState {
 ImageState images;
 
 // Why the file at path is not decoded, read from its own header before the
-// decoder allocates anything; empty when it may be decoded, with its format
-// in type and whether it is a BMP the decoder does not take in bmpV4OrV5.
-std::string CheckBeforeDecoding(const char* path, ILenum* type, bool* bmpV4OrV5)
+// decoder allocates anything; empty when it may be decoded, with the
+// decoder for its format in type and whether it is a BMP the decoder does
+// not take in bmpV4OrV5. Only PNG, JPEG and BMP files get this far: their
+// structure is checked against the file first.
+std::string CheckBeforeDecoding(const char* path, uint32_t maxSide, ILenum* type, bool* bmpV4OrV5)
 {
     *type = IL_TYPE_UNKNOWN;
     *bmpV4OrV5 = false;
     FILE* file = fopen(path, "rb");
     if (!file)
         return iluErrorString(IL_COULD_NOT_OPEN_FILE);
-    ImageSize size = ReadImageSize(path, ImageBytes(file));
+    ImageSize size = ReadImageSize(ImageBytes(file));
     fclose(file);
     *bmpV4OrV5 = size.bmpV4OrV5;
-    GLint maxSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    std::string refusal = ImageRefusal(size, maxSide > 0 ? uint32_t(maxSide) : 0);
-    static const struct {
-        ImageFormat format;
-        ILenum type;
-    } types[] = {
-        {ImageFormat::Png, IL_PNG}, {ImageFormat::Jpeg, IL_JPG}, {ImageFormat::Bmp, IL_BMP},
-        {ImageFormat::Tga, IL_TGA}, {ImageFormat::Gif, IL_GIF}, {ImageFormat::Tiff, IL_TIF},
-        {ImageFormat::Psd, IL_PSD}, {ImageFormat::Dds, IL_DDS}, {ImageFormat::Pcx, IL_PCX},
-        {ImageFormat::Pnm, IL_PNM},
-    };
-    for (const auto& entry : types) {
-        if (entry.format == size.format)
-            *type = entry.type;
+    std::string refusal = ImageRefusal(size, maxSide);
+    if (!refusal.empty())
+        return refusal;
+    switch (size.format) {
+    case ImageFormat::Png: *type = IL_PNG; return "";
+    case ImageFormat::Jpeg: *type = IL_JPG; return "";
+    case ImageFormat::Bmp: *type = IL_BMP; return "";
+    default: return "not a PNG, JPEG or BMP file"; // refused above already
     }
-    return refusal;
 }
 
 // The blocks the decoder allocates while it loads one file. DevIL's PNG
@@ -171,32 +166,38 @@ RyDevILTexture::~RyDevILTexture()
     }
 }
 
+std::string DecodeCheckedImage(const char* path, uint32_t maxSide, unsigned* imageName)
+{
+    // The decoder is told the format whose structure was checked, so it
+    // cannot pick another one by itself.
+    ILenum type = IL_TYPE_UNKNOWN;
+    bool bmpV4OrV5 = false;
+    std::string reason = CheckBeforeDecoding(path, maxSide, &type, &bmpV4OrV5);
+    if (reason.empty() && bmpV4OrV5)
+        return LoadBmpV4OrV5(path);
+    if (!reason.empty())
+        return reason;
+    ILuint name = *imageName;
+    ILenum error = LoadOrStartAfresh(type, path, &name);
+    *imageName = name;
+    return error == IL_NO_ERROR ? "" : iluErrorString(error);
+}
+
 // The steps both loads share: log, make and bind the DevIL image, decode.
 void RyDevILTexture::Decode(const char* path)
 {
-    Log("RyDevILTexture: Loading->%s\n", path);
+    Log("RyDevILTexture: Loading->%s\n", Printable(path).c_str());
     ILuint name = 0;
     ilGenImages(1, &name);
     imageName = name;
     hasImage = true;
     ilBindImage(imageName);
-    // The decoder is told the format whose size was checked, so it cannot
-    // pick another one by itself.
-    ILenum type = IL_TYPE_UNKNOWN;
-    bool bmpV4OrV5 = false;
-    std::string reason = CheckBeforeDecoding(path, &type, &bmpV4OrV5);
-    if (reason.empty() && bmpV4OrV5) {
-        reason = LoadBmpV4OrV5(path);
-    } else if (reason.empty()) {
-        ILenum error = LoadOrStartAfresh(type, path, &name);
-        if (error != IL_NO_ERROR) {
-            reason = iluErrorString(error);
-            imageName = name;
-        }
-    }
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    std::string reason = DecodeCheckedImage(path, maxSide > 0 ? uint32_t(maxSide) : 0, &imageName);
     if (!reason.empty()) {
         // Not fatal: the texture is still built, from the empty image.
-        Log("ERROR: %s %s\r\n", reason.c_str(), path);
+        Log("ERROR: %s %s\r\n", reason.c_str(), Printable(path).c_str());
         if (images.failureHook)
             images.failureHook(path, reason.c_str());
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 // An image file as a mipmapped GL texture, loaded through DevIL.
 //
 // The flags choose the texture environment that Bind sets up; the model
@@ -34,6 +37,12 @@ private:
 
     bool hasImage;
 };
+
+// Decodes path into the bound DevIL image (imageName), once its structure
+// is checked against the file and its sides are at most maxSide; returns
+// why it was not decoded, or empty. A failed decode leaves a fresh empty
+// image bound, its name in imageName. Needs no GL.
+std::string DecodeCheckedImage(const char* path, uint32_t maxSide, unsigned* imageName);
 
 // Called for every image that is not decoded, after its "ERROR:" line is
 // logged, with the path and the reason; nullptr (the start) for none.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/printable.h"
 #include "platform/platform.h"
 
 const char* const kLogFileName = "demo.log";
@@ -50,9 +51,13 @@ static std::string Format(const char* format, va_list args, bool whole)
 }
 
 // False, with the system's error code in error, when the text did not
-// reach the file.
-static bool AppendToLog(const std::string& text, unsigned* error = nullptr)
+// reach the file. Every write ends its line, so that the next starts on a
+// line of its own, even where a message was cut at its length limit or
+// written without a line end.
+static bool AppendToLog(std::string text, unsigned* error = nullptr)
 {
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
     FILE* file = fopen(kLogFileName, "a");
     if (!file) {
         if (error)
@@ -126,21 +131,28 @@ void Fatal(const char* format, const char* argument)
     char systemText[512];
     PlatformFailureReason(systemText, sizeof systemText);
 
-    // The log keeps its two messages as they always were (a message without
-    // a line end runs into the reason); the terminal gets each on a line of
-    // its own.
+    // The log keeps its two messages as they always were, in one write (a
+    // message without a line end runs into the reason); the terminal gets
+    // each on a line of its own.
     char message[1024];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
     snprintf(message, sizeof message, format, argument);
 #pragma GCC diagnostic pop
-    Log("%s", message);
-    Log("GetLastError: %s\n", systemText);
+    AppendToLog(std::string(message) + "GetLastError: " + systemText + "\n");
     fprintf(stderr, "vorlix: %s\nGetLastError: %s\n", WithoutLineEnd(message).c_str(),
             WithoutLineEnd(systemText).c_str());
     fflush(stderr);
     PlatformExitNow(1);
+}
+
+LoadFailure LoadFailure::Because(const char* format_, const char* argument_)
+{
+    LoadFailure failure;
+    failure.format = format_;
+    failure.argument = argument_ ? Printable(argument_) : "";
+    return failure;
 }
 
 void Fatal(const LoadFailure& failure)

@@ -4,7 +4,8 @@
 
 // The run's log, "demo.log" in the working directory. Each message is
 // appended with the file opened and closed around it, so it is on disk even
-// if the process ends right after. Messages carry their own line ends.
+// if the process ends right after. Messages carry their own line ends;
+// one that has none (or lost it to the length limit) is given one.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs text as Log does; false, with the system's reason in why, when the
@@ -35,16 +36,10 @@ void LogAndSay(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the recorded reason would be lost. Failed() is false when all went well.
 struct LoadFailure {
     const char* format = nullptr;
-    std::string argument;
+    std::string argument; // printable: a path or reason as a message can show it
 
     static LoadFailure None() { return LoadFailure(); }
-    static LoadFailure Because(const char* format_, const char* argument_ = nullptr)
-    {
-        LoadFailure failure;
-        failure.format = format_;
-        failure.argument = argument_ ? argument_ : "";
-        return failure;
-    }
+    static LoadFailure Because(const char* format_, const char* argument_ = nullptr);
     bool Failed() const { return format != nullptr; }
 };
 

@@ -7,23 +7,51 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/log.h"
 #include "core/window.h"
 #include "shell/show_surface.h"
 
 int captureCount = 0;
 
-// A frame that cannot be saved is said once a run: F1 held without the
-// folder would otherwise save nothing without a word.
+// A frame that cannot be saved is said once a run, on the terminal and in
+// the log: F1 held without the folder, or on a full disk, would otherwise
+// save nothing, or files cut short, without a word.
 static bool saidNotSaved = false;
 
-static void SayNotSaved(const char* name, int error)
+static void SayNotSaved(const char* name, int error, bool created)
 {
     if (saidNotSaved)
         return;
     saidNotSaved = true;
-    fprintf(stderr, "vorlix: F1: no frame saved: %s: %s (make the folder %s first: the program does not create it)\n",
-            name, strerror(error), kCaptureFolder);
+    if (!created && error == ENOENT)
+        LogAndSay("F1: no frame saved: %s: %s (make the folder %s first: the program does not create it)\n", name,
+                  strerror(error), kCaptureFolder);
+    else if (!created)
+        LogAndSay("F1: no frame saved: %s: %s\n", name, strerror(error));
+    else
+        LogAndSay("F1: frame not saved: %s: %s (the part written is removed)\n", name, strerror(error));
     fflush(stderr);
+}
+
+void StartCaptures()
+{
+    captureCount = 0;
+    saidNotSaved = false;
+}
+
+// Writes the header and the pixels; false, with errno set, when any of it
+// did not reach the file (a full disk shows at the flush or the close).
+static bool WriteCapture(FILE* file, const uint8_t* header, const unsigned char* pixels, size_t pixelBytes)
+{
+    bool written = fwrite(header, 1, kBmpHeaderBytes, file) == kBmpHeaderBytes &&
+                   fwrite(pixels, 1, pixelBytes, file) == pixelBytes && fflush(file) == 0;
+    int error = errno;
+    if (fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    errno = error;
+    return written;
 }
 
 static void Put16(uint8_t* p, uint16_t v)
@@ -76,20 +104,20 @@ void CaptureFrameWith(int width, int height, void (*readPixels)(unsigned char* b
     char name[256];
     snprintf(name, sizeof name, "%s/a%08d.bmp", kCaptureFolder, captureCount);
     // The folder is not created: without it nothing is written for this frame.
-    FILE* file = fopen(name, "wb");
-    if (!file)
-        SayNotSaved(name, errno);
-    if (pixels && file) {
+    FILE* file = pixels ? fopen(name, "wb") : nullptr;
+    if (pixels && !file)
+        SayNotSaved(name, errno, false);
+    if (file) {
         readPixels(pixels, width, height);
         uint8_t header[kBmpHeaderBytes];
         BuildBmpHeader(header, width, height);
-        fwrite(header, 1, 14, file);
-        fwrite(header + 14, 1, 40, file);
-        fwrite(pixels, 1, pixelBytes, file);
-        fflush(file);
+        if (!WriteCapture(file, header, pixels, pixelBytes)) {
+            // A frame cut short is no frame: the gap in the numbers shows it.
+            int error = errno;
+            remove(name);
+            SayNotSaved(name, error, true);
+        }
     }
-    if (file)
-        fclose(file);
     free(pixels);
     // The number advances on failure too, so a gap shows a lost frame.
     captureCount += 1;

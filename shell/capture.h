@@ -19,6 +19,10 @@ constexpr size_t kCaptureFileBytes = kCapturePixelBytes + kBmpHeaderBytes; // 6,
 // Number in the next capture's file name; advances on every attempt.
 extern int captureCount;
 
+// Starts a run's captures afresh, as a process starts them: numbered from
+// 0, and a frame that cannot be saved said again.
+void StartCaptures();
+
 // Bytes in one BMP row: three per pixel, padded to a multiple of four. A
 // readback at a pack alignment of 4 gives rows of this length.
 size_t BmpRowBytes(int width);

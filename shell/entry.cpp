@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/printable.h"
 #include "core/log.h"
 #include "scenes/scene_common.h"
 #include "platform/platform.h"
@@ -111,7 +112,8 @@ int RunShow(int argc, char** argv)
     int musicRate = 0;
     bool knownLength = MusicLength(musicPath.c_str(), &musicSeconds, &musicRate);
     if (!options.exportPath.empty() && knownLength && musicSeconds <= 0.0) {
-        fprintf(stderr, "vorlix: nothing to export: %s holds no sound, only its headers\n", musicPath.c_str());
+        fprintf(stderr, "vorlix: nothing to export: %s holds no sound, only its headers\n",
+                Printable(musicPath).c_str());
         return 1;
     }
     if (knownLength && !CheckAgainstMusic(options, musicSeconds, &error)) {

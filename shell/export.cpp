@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/texture.h"
+#include "common/printable.h"
 #include "audio/frame_stepper.h"
 #include "core/gl_check.h"
 #include "core/log.h"
@@ -78,7 +79,7 @@ private:
 void SayBegun(const std::string& target, const std::string& plan, const std::string& paths,
               const std::string& context)
 {
-    printf("%s: exporting %s, with %s, %s\n", target.c_str(), plan.c_str(), paths.c_str(), context.c_str());
+    printf("%s: exporting %s, with %s, %s\n", Printable(target).c_str(), plan.c_str(), paths.c_str(), context.c_str());
     if (fflush(stdout) != 0 && errno == EPIPE)
         RequestStop(SIGPIPE);
 }
@@ -91,7 +92,7 @@ std::set<std::string> unreadImages;
 void SayUnreadImage(const char* path, const char* reason)
 {
     if (unreadImages.insert(path).second)
-        fprintf(stderr, "vorlix: image %s not read: %s\n", path, reason);
+        fprintf(stderr, "vorlix: image %s not read: %s\n", Printable(path).c_str(), reason);
 }
 
 int Fail(const std::string& message)
@@ -249,8 +250,9 @@ int Stopped(VideoWriter* writer, const std::string& target)
     writer->Abandon();
     struct stat st;
     bool kept = lstat(target.c_str(), &st) == 0;
-    std::vector<char> line(target.size() + 160);
-    StopLine(line.data(), line.size(), signalNumber, true, target.c_str(), kept);
+    const std::string shown = Printable(target);
+    std::vector<char> line(shown.size() + 160);
+    StopLine(line.data(), line.size(), signalNumber, true, shown.c_str(), kept);
     fputs(line.data(), stderr);
     return 128 + signalNumber;
 }
@@ -360,7 +362,7 @@ int RunExport(const Options& options, double musicSeconds)
     // A part ends where its share does, whatever ends the whole run.
     if (!options.partCount)
         SayExportEnded(options, runner.Ended(), written.endFrame, musicSeconds);
-    printf("%s: %lld frames, %.3f s of show time from %.3f s", options.exportPath.c_str(),
+    printf("%s: %lld frames, %.3f s of show time from %.3f s", Printable(options.exportPath).c_str(),
            static_cast<long long>(written.frames), double(written.frames) / options.fps,
            double(range.first) / options.fps);
     if (!unreadImages.empty())

@@ -183,7 +183,7 @@ bool TakeFrom(const char* value, Options* options, Seen*, std::string* error)
 bool TakeAudioOffset(const char* value, Options* options, Seen*, std::string* error)
 {
     if (!ParseInt(value, -kMaxAudioOffsetMs, kMaxAudioOffsetMs, &options->audioOffsetMs))
-        return Fail(error, std::string("--audio-offset: '") + value + "' is not a whole number of milliseconds from " +
+        return Fail(error, std::string("--audio-offset: '") + Printable(value) + "' is not a whole number of milliseconds from " +
                                std::to_string(-kMaxAudioOffsetMs) + " to " + std::to_string(kMaxAudioOffsetMs));
     return true;
 }
@@ -487,7 +487,7 @@ bool CheckExportTarget(const std::string& path, const char* dataFolder, const ch
     const std::string why = ": the export does not write there";
     std::string place;
     if (Resolve(dataFolder, &place) && Inside(target, place))
-        return Fail(error, refused + "inside the show's data folder (" + dataFolder + ")" + why);
+        return Fail(error, refused + "inside the show's data folder (" + Printable(dataFolder) + ")" + why);
     if (Resolve(logFile, &place) && target == place)
         return Fail(error, refused + "the run's own log (" + logFile + ")" + why);
     if (Resolve(captureFolder, &place) && Inside(target, place))

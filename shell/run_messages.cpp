@@ -9,7 +9,7 @@ void SayNoWindow(const char* reason)
     fprintf(stderr,
             "vorlix: no window could be opened%s%s%s: playing live needs a display; without one, "
             "--export FILE.mp4 makes a video of the show\n",
-            *reason ? " (" : "", reason, *reason ? ")" : "");
+            *reason ? " (" : "", Printable(reason).c_str(), *reason ? ")" : "");
     fflush(stderr);
 }
 

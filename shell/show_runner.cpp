@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/printable.h"
 #include "core/gl_check.h"
 #include "core/log.h"
 #include "postfx/glow_pass.h"
@@ -36,7 +37,7 @@ bool ShowRunner::Start(ExtensionReport report)
     // The log's first line; a folder where it cannot be written is said
     // once, and the show goes on without a log.
     std::string why;
-    if (!LogChecked("Data folder: " + demo->DataFolder() + "\n", &why))
+    if (!LogChecked("Data folder: " + Printable(demo->DataFolder()) + "\n", &why))
         fprintf(stderr, "vorlix: %s cannot be written here (%s); the show goes on without a log\n", kLogFileName,
                 why.c_str());
     failure = demo->Load(DataFile(demo->DataFolder(), kSyncFileName).c_str());

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/printable.h"
+
 namespace {
 
 volatile sig_atomic_t stopSignal = 0;
@@ -18,6 +20,7 @@ enum AtOnce : int { Noting, Armed, Exiting };
 std::atomic<int> atOnce{Noting};
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "the handler needs a lock-free flag");
 char atOnceTarget[4096];
+char atOnceShown[4096]; // the target as the line shows it
 
 // Appends text at *at, keeping room for the terminator.
 void Append(char* out, size_t size, size_t* at, const char* text)
@@ -34,7 +37,7 @@ void OnStopSignal(int signalNumber)
         struct stat st;
         bool kept = lstat(atOnceTarget, &st) == 0;
         char line[sizeof atOnceTarget + 160];
-        size_t length = StopLine(line, sizeof line, signalNumber, false, atOnceTarget, kept);
+        size_t length = StopLine(line, sizeof line, signalNumber, false, atOnceShown, kept);
         ssize_t written = write(STDERR_FILENO, line, length);
         (void)written;
         _exit(128 + signalNumber);
@@ -65,6 +68,8 @@ void StopAtOnceUntilBegun(const char* target)
 {
     size_t at = 0;
     Append(atOnceTarget, sizeof atOnceTarget, &at, target);
+    at = 0;
+    Append(atOnceShown, sizeof atOnceShown, &at, Printable(target).c_str());
     atOnce.store(Armed);
 }
 

@@ -17,6 +17,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "common/printable.h"
+
 namespace {
 
 // Quality: at crf 17 the white flashes and the soft cloud gradients keep
@@ -400,7 +402,7 @@ std::string VideoWriter::OpenFile()
 {
     enc->fd = CreateBeside(finalPath, &partialPath);
     if (enc->fd < 0)
-        return "cannot create a file beside " + finalPath + ": " + strerror(errno);
+        return "cannot create a file beside " + Printable(finalPath) + ": " + strerror(errno);
     enc->fileCreated = true;
     unsigned char* buffer = static_cast<unsigned char*>(av_malloc(kFileBufferBytes));
     if (buffer)
@@ -419,7 +421,7 @@ std::string VideoWriter::OpenFile()
     int result = avformat_write_header(enc->format, &options);
     av_dict_free(&options);
     if (result < 0 || enc->format->pb->error < 0)
-        return "cannot write " + partialPath + ": " + AvError(result < 0 ? result : enc->format->pb->error);
+        return "cannot write " + Printable(partialPath) + ": " + AvError(result < 0 ? result : enc->format->pb->error);
     return std::string();
 }
 
@@ -541,7 +543,7 @@ bool VideoWriter::Finish(std::string* error)
         std::lock_guard<std::mutex> hold(lock);
         if (framesAdded == 0 && !failed) {
             failed = true;
-            failure = "no frames were given: nothing to write to " + finalPath;
+            failure = "no frames were given: nothing to write to " + Printable(finalPath);
         }
         ending = true;
     }
@@ -557,10 +559,10 @@ bool VideoWriter::Finish(std::string* error)
             result = AVERROR(errno);
         enc->fd = -1;
         if (result < 0)
-            Fail("cannot write " + partialPath + ": " + AvError(result));
+            Fail("cannot write " + Printable(partialPath) + ": " + AvError(result));
     }
     if (!failed && rename(partialPath.c_str(), finalPath.c_str()) != 0)
-        Fail("cannot rename " + partialPath + " to " + finalPath + ": " + strerror(errno));
+        Fail("cannot rename " + Printable(partialPath) + " to " + Printable(finalPath) + ": " + strerror(errno));
 
     bool ok = !failed;
     if (!ok && error)
@@ -806,7 +808,7 @@ bool VideoWriter::Wrote(int result)
     if (result >= 0 && enc->format->pb->error < 0)
         result = enc->format->pb->error;
     if (result < 0) {
-        Fail("cannot write " + partialPath + ": " + AvError(result));
+        Fail("cannot write " + Printable(partialPath) + ": " + AvError(result));
         return false;
     }
     return true;

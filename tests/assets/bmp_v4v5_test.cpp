@@ -66,7 +66,7 @@ TEST(BmpV4V5, EveryDepthAndLayoutDecodesToItsPicture)
         EXPECT_EQ(decoded.height, uint32_t(height));
         EXPECT_EQ(decoded.bgra, Expected(picture, width, height, c.alpha));
 
-        ImageSize size = ReadImageSize("x.bmp", ImageBytes(file));
+        ImageSize size = ReadImageSize(ImageBytes(file));
         EXPECT_EQ(size.problem, "");
         EXPECT_TRUE(size.bmpV4OrV5);
         EXPECT_EQ(size.width, uint32_t(width));

@@ -1,7 +1,8 @@
 // Images from other tools and damaged ones, through RyDevILTexture as the
 // show loads them, on a real GL: the show's own cloud.png cut short at every
 // length, a text chunk that claims 2 GB, BMPs with V4 and V5 headers
-// (ImageMagick's and GIMP's), and a 12-bit JPEG. Built for Linux and for
+// (ImageMagick's and GIMP's), a 12-bit JPEG, and the files that crashed the
+// image library when fuzzed (scripts/fuzz-images.sh). Built for Linux and for
 // Windows (under Wine), so both decoders (DevIL 1.7.8 and 1.8.0) see them.
 #include <gtest/gtest.h>
 
@@ -202,9 +203,10 @@ TEST_F(ImageFiles, BmpsWithV4AndV5HeadersLoadAsTheirPicture)
 
 TEST_F(ImageFiles, ATwelveBitJpegIsRefusedSayingSo)
 {
-    // The start of a 12-bit baseline JPEG: SOI, then its frame header.
+    // A 12-bit JPEG in outline: SOI, its frame header, a scan header, two
+    // bytes of data and EOI.
     const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xC1, 0, 17, 12, 0, 16, 0, 16, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1,
-                        0xFF, 0xD9};
+                        0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 0x12, 0x34, 0xFF, 0xD9};
     std::string path = MakeTempDir("jpeg") + "/twelve.jpg";
     WriteBytes(path, jpeg);
     RyDevILTexture texture;
@@ -212,6 +214,49 @@ TEST_F(ImageFiles, ATwelveBitJpegIsRefusedSayingSo)
     std::string log = LoadAndLog(&texture, path, &reason);
     EXPECT_EQ(reason, "12-bit JPEG: only JPEGs of 8-bit samples are read (save it with 8 bits)");
     EXPECT_EQ(log, "RyDevILTexture: Loading->" + path + "\nERROR: " + reason + " " + path + "\r\n");
+}
+
+// Inputs that crashed the program inside the image library's decoders, as
+// the fuzzing found them: each is refused before any decoder sees it, with
+// its "ERROR:" line, and loading goes on. Each is named as its format is,
+// as a scene's map would be.
+TEST_F(ImageFiles, FilesThatCrashedTheDecodersAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* crashed; // what the decoder did with it
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"double-free.ppm", "double free (SIGABRT) in the PNM decoder",
+         {0x50, 0x36, 0x0A, 0x31, 0x0A, 0x0A, 0x36, 0x0A, 0x31, 0x0A, 0x0A, 0x0D, 0x0A, 0x0D, 0x0A, 0x0D, 0x0D, 0xE2,
+          0x00},
+         "PNM image: not read, only PNG, JPEG and BMP images are (save it as PNG)"},
+        {"segv.dds", "segmentation fault in the DDS decoder's DecompressARGB",
+         {0x44, 0x44, 0x53, 0x20, 0x7C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x11,
+          0x00, 0x00, 0x44, 0x53, 0x20, 0x00, 0x78, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x08, 0x01, 0x00, 0x00, 0x00,
+          0x49, 0x4D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x01, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x44, 0x53, 0x20, 0x00, 0x78, 0x00, 0x00,
+          0x20, 0x00, 0x00, 0x00, 0x08, 0x01, 0x00, 0x00, 0x00, 0x49, 0x4D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+          0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0xA5, 0x04, 0x02, 0x2B, 0xAF, 0xF5, 0xB5,
+          0x91, 0x6C, 0x31, 0xAA, 0xA8, 0xAA, 0xA9, 0xAA, 0xAA, 0x95, 0x4A},
+         "DDS image: not read, only PNG, JPEG and BMP images are (save it as PNG)"},
+    };
+    std::string dir = MakeTempDir("crashed");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", which crashed with a " + c.crashed);
+        const std::string path = dir + "/" + c.name;
+        WriteBytes(path, c.bytes);
+        RyDevILTexture texture;
+        std::string reason;
+        std::string log = LoadAndLog(&texture, path, &reason);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(log, "RyDevILTexture: Loading->" + path + "\nERROR: " + reason + " " + path + "\r\n");
+        GLint width = 0, height = 0;
+        TexturePixels(texture.textureName, &width, &height);
+        EXPECT_EQ(width, 1) << "nothing of the file decoded";
+    }
 }
 
 #ifndef _WIN32

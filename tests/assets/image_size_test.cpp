@@ -1,10 +1,11 @@
-// Sizes read from tiny hand-made image headers, before any decoding, and
-// what is refused for it.
+// Sizes and structure read from tiny hand-made image files, before any
+// decoding, and what is refused for it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "assets/image_size.h"
@@ -43,9 +44,29 @@ Bytes Png(uint32_t w, uint32_t h, const Bytes& middle = {})
     return b;
 }
 
-// SOI, an APP0 segment, fill bytes, then a baseline frame header with the
-// given number of components (then nothing: the size is all there is).
-Bytes Jpeg(unsigned w, unsigned h, unsigned components = 3, unsigned frameMarker = 0xC0)
+// Where the frame header's sample precision sits in Jpeg()'s file.
+const size_t kJpegPrecisionAt = 26;
+
+// The segments after a frame header: a scan header, a scan's data with a
+// stuffed zero and a restart marker in it, then EOI.
+Bytes JpegScan(unsigned components, size_t dataBytes = 7)
+{
+    Bytes b = {0xFF, 0xDA};
+    Be16(b, 6 + 2 * components);
+    b.push_back(uint8_t(components));
+    for (unsigned c = 0; c < components; ++c)
+        b.insert(b.end(), {uint8_t(c + 1), 0});
+    b.insert(b.end(), {0, 63, 0});
+    Bytes data = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};
+    for (size_t i = 0; i < dataBytes; ++i)
+        b.push_back(data[i % data.size()]);
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+// SOI, an APP0 segment, fill bytes, then a frame header with the given
+// number of components, then (unless cut) a scan and EOI.
+Bytes Jpeg(unsigned w, unsigned h, unsigned components = 3, unsigned frameMarker = 0xC0, bool scan = true)
 {
     Bytes b = {0xFF, 0xD8, 0xFF, 0xE0};
     Be16(b, 16);
@@ -59,21 +80,33 @@ Bytes Jpeg(unsigned w, unsigned h, unsigned components = 3, unsigned frameMarker
     b.push_back(uint8_t(components));
     for (unsigned c = 0; c < components; ++c)
         b.insert(b.end(), {uint8_t(c + 1), 0x11, 0});
+    if (scan) {
+        Bytes rest = JpegScan(components);
+        b.insert(b.end(), rest.begin(), rest.end());
+    }
     return b;
 }
 
-Bytes WindowsBmp(int32_t w, int32_t h, uint32_t headerSize = 40, unsigned bits = 24)
+// A BMP of the given header, with its colour table (for 8 bits or fewer)
+// and its rows of pixels all there.
+Bytes WindowsBmp(int32_t w, int32_t h, uint32_t headerSize = 40, unsigned bits = 24, uint32_t compression = 0)
 {
+    const uint32_t table = bits <= 8 ? 4u << bits : compression == 3 ? 12 : 0;
     Bytes b = {'B', 'M'};
     Le32(b, 0);
     Le32(b, 0);
-    Le32(b, 54);
+    Le32(b, 14 + headerSize + table);
     Le32(b, headerSize);
     Le32(b, uint32_t(w));
     Le32(b, uint32_t(h));
     Le16(b, 1);
     Le16(b, bits);
-    Zeros(b, 24);
+    Le32(b, compression);
+    Zeros(b, headerSize - 20);
+    Zeros(b, table);
+    uint64_t rows = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
+    if (w > 0 && w <= 4096 && rows <= 4096)
+        Zeros(b, size_t((uint64_t(w) * bits + 31) / 32 * 4 * rows));
     return b;
 }
 
@@ -102,185 +135,101 @@ Bytes Tga(unsigned w, unsigned h)
     return b;
 }
 
-// A GIF of the given screen with a global colour table, an extension and
-// the given number of frames (each with a local table and two sub-blocks).
-Bytes Gif(unsigned w, unsigned h, int frames, bool trailer = true)
+Bytes Starting(const std::string& signature, size_t size = 128)
 {
     Bytes b;
-    Text(b, "GIF89a");
-    Le16(b, w);
-    Le16(b, h);
-    b.insert(b.end(), {0x81, 0, 0}); // 4-entry global table
-    Zeros(b, 12);
-    b.insert(b.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});
-    for (int f = 0; f < frames; ++f) {
-        b.push_back(0x2C);
-        Zeros(b, 8);
-        b.push_back(0x80); // 2-entry local table
-        Zeros(b, 6);
-        b.insert(b.end(), {2, 3, 1, 2, 3, 1, 9, 0});
-    }
-    if (trailer)
-        b.push_back(0x3B);
-    return b;
-}
-
-// A classic TIFF whose directories have the given sizes, in either byte
-// order; the first directory comes after the others in the file.
-Bytes Tiff(bool little, std::vector<std::pair<uint32_t, uint32_t>> pages, bool loop = false)
-{
-    auto u16 = [little](Bytes& b, unsigned v) { little ? Le16(b, v) : Be16(b, v); };
-    auto u32 = [little](Bytes& b, uint32_t v) { little ? Le32(b, v) : Be32(b, v); };
-    const uint32_t dirSize = 2 + 3 * 12 + 4;
-    Bytes b;
-    Text(b, little ? "II" : "MM");
-    u16(b, 42);
-    u32(b, 8 + dirSize * uint32_t(pages.size() - 1));
-    std::vector<Bytes> dirs;
-    size_t n = pages.size();
-    for (size_t i = 0; i < n; ++i) {
-        Bytes d;
-        u16(d, 3);
-        u16(d, 256), u16(d, 3), u32(d, 1), u16(d, pages[i].first), u16(d, 0); // SHORT width
-        u16(d, 257), u16(d, 4), u32(d, 1), u32(d, pages[i].second);          // LONG height
-        u16(d, 258), u16(d, 3), u32(d, 1), u16(d, 8), u16(d, 0);
-        uint32_t next = i + 1 < n ? 8 + dirSize * uint32_t(i) : 0; // directory i + 1 sits at slot i
-        if (loop && i + 1 == n)
-            next = 8 + dirSize * uint32_t(n - 1);
-        u32(d, next);
-        dirs.push_back(d);
-    }
-    // Slots: directory 1, 2, ..., n - 1, then directory 0.
-    for (size_t i = 1; i < n; ++i)
-        b.insert(b.end(), dirs[i].begin(), dirs[i].end());
-    b.insert(b.end(), dirs[0].begin(), dirs[0].end());
-    return b;
-}
-
-Bytes BigTiff(uint32_t w, uint32_t h)
-{
-    Bytes b;
-    Text(b, "II");
-    Le16(b, 43);
-    Le16(b, 8);
-    Le16(b, 0);
-    Le32(b, 16), Le32(b, 0);
-    Le32(b, 2), Le32(b, 0); // entry count
-    Le16(b, 256), Le16(b, 16), Le32(b, 1), Le32(b, 0), Le32(b, w), Le32(b, 0);
-    Le16(b, 257), Le16(b, 4), Le32(b, 1), Le32(b, 0), Le32(b, h), Le32(b, 0);
-    Zeros(b, 8);
-    return b;
-}
-
-Bytes Psd(uint32_t w, uint32_t h)
-{
-    Bytes b;
-    Text(b, "8BPS");
-    Be16(b, 1);
-    Zeros(b, 6);
-    Be16(b, 3);
-    Be32(b, h);
-    Be32(b, w);
-    Be16(b, 8);
-    Be16(b, 3);
-    return b;
-}
-
-Bytes Dds(uint32_t w, uint32_t h, uint32_t depth = 0, uint32_t caps2 = 0)
-{
-    Bytes b;
-    Text(b, "DDS ");
-    Le32(b, 124);
-    Le32(b, 0x1007);
-    Le32(b, h);
-    Le32(b, w);
-    Le32(b, 0);
-    Le32(b, depth);
-    Zeros(b, 4 + 44);
-    Le32(b, 32); // pixel format
-    Zeros(b, 28);
-    Le32(b, 0x1000);
-    Le32(b, caps2);
-    Zeros(b, 12);
-    return b;
-}
-
-Bytes Pcx(unsigned xmin, unsigned ymin, unsigned xmax, unsigned ymax)
-{
-    Bytes b = {10, 5, 1, 8};
-    Le16(b, xmin);
-    Le16(b, ymin);
-    Le16(b, xmax);
-    Le16(b, ymax);
-    Zeros(b, 116);
-    return b;
-}
-
-Bytes Pnm(const std::string& header)
-{
-    Bytes b;
-    Text(b, header);
+    Text(b, signature);
+    Zeros(b, size - signature.size());
     return b;
 }
 
 const uint32_t kGlMax = 16384;
+
+// The size of a file whose structure is walked is read, and its damage (an
+// empty one: none) is the reason it is refused.
+void ExpectDamage(const Bytes& bytes, uint32_t width, const std::string& damage)
+{
+    ImageSize size = ReadImageSize(ImageBytes(bytes));
+    EXPECT_EQ(size.problem, "");
+    EXPECT_EQ(size.width, width);
+    EXPECT_EQ(size.damage.substr(0, damage.size()), damage) << size.damage;
+    EXPECT_EQ(size.damage.empty(), damage.empty()) << size.damage;
+    EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+}
 
 } // namespace
 
 TEST(ImageSize, EachFormatsSizeIsReadFromItsHeader)
 {
     struct Case {
-        const char* name;
+        const char* what;
         Bytes bytes;
         ImageFormat format;
         uint32_t width, height;
-        uint64_t pixels; // 0: width x height
     } cases[] = {
-        {"a.png", Png(640, 480), ImageFormat::Png, 640, 480, 0},
-        {"a.jpg", Jpeg(320, 200), ImageFormat::Jpeg, 320, 200, 0},
-        {"a.jpeg", Jpeg(321, 201, 1, 0xC2), ImageFormat::Jpeg, 321, 201, 0}, // progressive, grey
-        {"a.bmp", WindowsBmp(100, 50), ImageFormat::Bmp, 100, 50, 0},
-        {"top-down.bmp", WindowsBmp(100, -50), ImageFormat::Bmp, 100, 50, 0},
-        {"os2.bmp", Os2Bmp(300, 20), ImageFormat::Bmp, 300, 20, 0},
+        {"png", Png(640, 480), ImageFormat::Png, 640, 480},
+        {"jpeg", Jpeg(320, 200), ImageFormat::Jpeg, 320, 200},
+        {"progressive grey jpeg", Jpeg(321, 201, 1, 0xC2), ImageFormat::Jpeg, 321, 201},
+        {"bmp", WindowsBmp(100, 50), ImageFormat::Bmp, 100, 50},
+        {"top-down bmp", WindowsBmp(100, -50), ImageFormat::Bmp, 100, 50},
+        {"8-bit bmp", WindowsBmp(9, 3, 40, 8), ImageFormat::Bmp, 9, 3},
+        {"1-bit bmp", WindowsBmp(9, 3, 40, 1), ImageFormat::Bmp, 9, 3},
+        {"bit-field bmp", WindowsBmp(9, 3, 40, 16, 3), ImageFormat::Bmp, 9, 3},
         // The V4 and V5 headers of ImageMagick and GIMP begin as the Windows one.
-        {"v4.bmp", WindowsBmp(128, 128, 108), ImageFormat::Bmp, 128, 128, 0},
-        {"v5.bmp", WindowsBmp(128, -128, 124, 32), ImageFormat::Bmp, 128, 128, 0},
-        // Any other header the decoder does not take as a Windows one is
-        // read as the OS/2 one: the low and high halves of the width.
-        {"v3.bmp", WindowsBmp(0x00030002, 10, 56), ImageFormat::Bmp, 2, 3, 0},
-        {"a.tga", Tga(64, 32), ImageFormat::Tga, 64, 32, 0},
-        {"a.gif", Gif(30, 20, 1), ImageFormat::Gif, 30, 20, 0},
-        {"frames.gif", Gif(30, 20, 5), ImageFormat::Gif, 30, 20, 5 * 600},
-        {"cut.gif", Gif(30, 20, 2, false), ImageFormat::Gif, 30, 20, 2 * 600},
-        {"a.tif", Tiff(true, {{70, 80}}), ImageFormat::Tiff, 70, 80, 0},
-        {"pages.tiff", Tiff(false, {{70, 80}, {1000, 10}, {5, 5}}), ImageFormat::Tiff, 70, 80, 5600 + 10000 + 25},
-        {"loop.tif", Tiff(true, {{70, 80}, {10, 10}}, true), ImageFormat::Tiff, 70, 80, 5600 + 100},
-        {"big.tif", BigTiff(900, 3), ImageFormat::Tiff, 900, 3, 0},
-        {"a.psd", Psd(123, 45), ImageFormat::Psd, 123, 45, 0},
-        {"a.dds", Dds(256, 128), ImageFormat::Dds, 256, 128, 0},
-        {"cube.dds", Dds(64, 64, 0, 0xFE00), ImageFormat::Dds, 64, 64, 6 * 4096},
-        {"volume.dds", Dds(64, 64, 16, 0x200000), ImageFormat::Dds, 64, 64, 16 * 4096},
-        {"flat.dds", Dds(64, 64, 16, 0), ImageFormat::Dds, 64, 64, 0}, // depth without the volume flag
-        {"a.pcx", Pcx(10, 20, 109, 69), ImageFormat::Pcx, 100, 50, 0},
-        {"a.ppm", Pnm("P6\n# made by hand\n 17\t9\n255\n"), ImageFormat::Pnm, 17, 9, 0},
-        {"a.pbm", Pnm("P1 3 2\n"), ImageFormat::Pnm, 3, 2, 0},
-        // The extension in any case; without a known one, the content.
-        {"A.PNG", Png(7, 8), ImageFormat::Png, 7, 8, 0},
-        {"SMOKE.JPG", Jpeg(7, 8), ImageFormat::Jpeg, 7, 8, 0},
-        {"png-inside.dat", Png(7, 8), ImageFormat::Png, 7, 8, 0},
-        {"no-extension", Jpeg(9, 4), ImageFormat::Jpeg, 9, 4, 0},
-        {"dir.v2/gif-inside", Gif(5, 6, 1), ImageFormat::Gif, 5, 6, 0},
-        {"tga-inside.img", Tga(11, 12), ImageFormat::Tga, 11, 12, 0},
+        {"v4 bmp", WindowsBmp(128, 128, 108), ImageFormat::Bmp, 128, 128},
+        {"v5 bmp", WindowsBmp(128, -128, 124, 32), ImageFormat::Bmp, 128, 128},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageSize size = ReadImageSize(c.name, ImageBytes(c.bytes));
+        SCOPED_TRACE(c.what);
+        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
         EXPECT_EQ(size.problem, "");
         EXPECT_EQ(size.format, c.format);
         EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
-        EXPECT_EQ(size.pixels, c.pixels ? c.pixels : uint64_t(c.width) * c.height);
         EXPECT_EQ(ImageRefusal(size, kGlMax), "");
+    }
+}
+
+// The decoders of the other formats the image library has crash on
+// damaged files (a PPM's double free, a DDS or GIF that sends them astray),
+// so those formats are refused, by their content whatever the file's name.
+TEST(ImageSize, OtherFormatsAreRefusedByTheirContent)
+{
+    Bytes gif;
+    Text(gif, "GIF89a");
+    Zeros(gif, 20);
+    Bytes pcx = {10, 5, 1, 8};
+    Zeros(pcx, 124);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* refusal;
+    } cases[] = {
+        {"gif", gif, "GIF image: not read, only PNG, JPEG and BMP images are (save it as PNG)"},
+        {"tga", Tga(64, 32), "TGA image: not read"},
+        {"little-endian tiff", Starting(std::string("II*\0", 4)), "TIFF image: not read"},
+        {"big-endian tiff", Starting(std::string("MM\0*", 4)), "TIFF image: not read"},
+        {"psd", Starting("8BPS"), "PSD image: not read"},
+        {"dds", Starting("DDS "), "DDS image: not read"},
+        {"pcx", pcx, "PCX image: not read"},
+        {"ppm", Starting("P6\n17 9\n255\n"), "PNM image: not read"},
+        {"pbm", Starting("P1 3 2\n", 8), "PNM image: not read"},
+        {"os/2 bmp", Os2Bmp(300, 20), "BMP with a header of 12 bytes (OS/2's, or damaged): not read"},
+        {"56-byte header bmp", WindowsBmp(2, 3, 56), "BMP with a header of 56 bytes"},
+        {"rle8 bmp", WindowsBmp(8, 8, 40, 8, 1), "run-length compressed BMP: not read (save it uncompressed)"},
+        {"rle4 bmp", WindowsBmp(8, 8, 40, 4, 2), "run-length compressed BMP: not read"},
+        {"bmp of 7 bits", WindowsBmp(8, 8, 40, 7), "damaged BMP: 7 bits a pixel, 1 planes, compression 0"},
+        {"24-bit bit fields", WindowsBmp(8, 8, 40, 24, 3), "damaged BMP: 24 bits a pixel"},
+        {"bmp compression 4", WindowsBmp(8, 8, 40, 24, 4), "damaged BMP: 24 bits a pixel, 1 planes, compression 4"},
+        {"text", Starting("hello, world"), "cannot read the image size (not a PNG, JPEG or BMP file)"},
+        {"ico", Bytes{0, 0, 1, 0, 1, 0}, "cannot read the image size (not a PNG, JPEG or BMP file)"},
+        {"empty", {}, "cannot read the image size (not a PNG, JPEG or BMP file)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
+        EXPECT_EQ(size.problem.substr(0, strlen(c.refusal)), c.refusal) << size.problem;
+        EXPECT_EQ(ImageRefusal(size, kGlMax), size.problem);
     }
 }
 
@@ -291,35 +240,26 @@ TEST(ImageSize, ASizeThatCannotBeReadIsAReason)
     pngCut.resize(20);
     Bytes jpegCut = Jpeg(10, 10);
     jpegCut.resize(22); // inside the fill bytes before the frame header
-    Bytes gifHeaderOnly = {'G', 'I', 'F'};
-    Bytes tiffNoHeight = Tiff(true, {{70, 80}});
-    tiffNoHeight[8 + 2 + 12] = 0x10; // tag 257 becomes 272
+    Bytes bmpCut = WindowsBmp(10, 10);
+    bmpCut.resize(40);
     struct Case {
-        const char* name;
+        const char* what;
         Bytes bytes;
         const char* says;
     } cases[] = {
-        {"empty.png", {}, "not a PNG file"},
-        {"cut.png", pngCut, "header cut short"},
-        {"jpeg-named.png", Jpeg(10, 10), "not a PNG file"}, // the extension decides, as the decoder's does
-        {"zero.png", Png(0, 10), "the header says 0 x 10"},
-        {"cut.jpg", jpegCut, "no frame header"},
-        {"sos-first.jpg", sosFirst, "no frame header before the image data"},
-        {"dnl.jpg", Jpeg(100, 0), "the header says 100 x 0"},
-        {"v5-negative.bmp", WindowsBmp(-128, 128, 124), "the header says -128 x 128"},
-        {"gif.gif", gifHeaderOnly, "not a GIF file"},
-        {"no-height.tif", tiffNoHeight, "no readable first directory"},
-        {"back.pcx", Pcx(10, 0, 9, 5), "window ends before it starts"},
-        {"words.pgm", Pnm("P5 wide 10\n"), "a side is not a number"},
-        {"minus.pgm", Pnm("P5 -3 10\n"), "a side is not a number"},
-        {"huge.pgm", Pnm("P5 99999999999 10\n"), "a side is out of range"},
-        {"cut.pgm", Pnm("P5 # only a comment"), "header cut short"},
-        {"unknown.xyz", Pnm("hello, world"), "not a PNG, JPEG, BMP, TGA, GIF, TIFF, PSD, DDS, PCX or PNM file"},
-        {"a.ico", Bytes{0, 0, 1, 0, 1, 0}, "not a PNG, JPEG"},
+        {"png cut short", pngCut, "header cut short"},
+        {"png of no width", Png(0, 10), "the header says 0 x 10"},
+        {"jpeg cut short", jpegCut, "no frame header"},
+        {"jpeg scan first", sosFirst, "no frame header before the image data"},
+        {"jpeg of no height", Jpeg(100, 0), "the header says 100 x 0"},
+        {"bmp cut short", bmpCut, "header cut short"},
+        {"bmp of negative width", WindowsBmp(-5, 10), "the header says -5 x 10"},
+        {"v5 bmp of negative width", WindowsBmp(-128, 128, 124), "the header says -128 x 128"},
+        {"bmp of no height", WindowsBmp(10, 0), "the header says 10 x 0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageSize size = ReadImageSize(c.name, ImageBytes(c.bytes));
+        SCOPED_TRACE(c.what);
+        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
         EXPECT_NE(size.problem.find(c.says), std::string::npos) << size.problem;
         EXPECT_EQ(0u, size.problem.find("cannot read the image size")) << size.problem;
         EXPECT_EQ(ImageRefusal(size, kGlMax), size.problem);
@@ -329,36 +269,26 @@ TEST(ImageSize, ASizeThatCannotBeReadIsAReason)
 TEST(ImageSize, TooLargeForTheGlOrForMemoryIsRefused)
 {
     struct Case {
-        const char* name;
+        const char* what;
         Bytes bytes;
         uint32_t glMax;
         const char* says; // empty: accepted
     } cases[] = {
-        {"claims.png", Png(60000, 60000), kGlMax, "image too large: 60000 x 60000 (the GL takes at most 16384 a side)"},
-        {"claims.jpg", Jpeg(60000, 60000), kGlMax, "image too large: 60000 x 60000"},
-        {"real.png", Png(20000, 20000), kGlMax, "at most 16384 a side"},
-        {"tall.png", Png(1, 16385), kGlMax, "at most 16384 a side"},
-        {"side.png", Png(16384, 1), kGlMax, ""},
-        {"square.png", Png(16384, 16384), kGlMax, "image too large: 16384 x 16384 (at most 8192 x 8192 pixels in all)"},
-        {"limit.png", Png(8192, 8192), kGlMax, ""},
-        {"over.png", Png(8193, 8192), kGlMax, "at most 8192 x 8192 pixels in all"},
-        {"small-gl.png", Png(4097, 16), 4096, "at most 4096 a side"},
-        {"frames.gif", Gif(4096, 4096, 4), kGlMax, ""},
-        {"more.gif", Gif(4096, 4096, 5), kGlMax, "4096 x 4096, 83886080 pixels in all its pictures"},
-        {"cube.dds", Dds(4096, 4096, 0, 0xFE00), kGlMax, "pixels in all its pictures"},
-        {"pages.tif", Tiff(true, {{8192, 4096}, {8192, 4097}}), kGlMax, "pixels in all its pictures"},
-        {"bmp.bmp", WindowsBmp(20000, 2), kGlMax, "at most 16384 a side"},
-        // Not a Windows header to the decoder: the OS/2 reading of it.
-        {"negative-width.bmp", WindowsBmp(-5, 10), kGlMax, "image too large: 65531 x 65535"},
-        {"tga.tga", Tga(65535, 65535), kGlMax, "at most 16384 a side"},
-        {"psd.psd", Psd(30000, 30000), kGlMax, "at most 16384 a side"},
-        {"pcx.pcx", Pcx(0, 0, 65535, 0), kGlMax, "at most 16384 a side"},
-        {"pnm.ppm", Pnm("P6 20000 20000 255\n"), kGlMax, "at most 16384 a side"},
-        {"big.tif", BigTiff(90000, 3), kGlMax, "at most 16384 a side"},
+        {"png claims", Png(60000, 60000), kGlMax, "image too large: 60000 x 60000 (the GL takes at most 16384 a side)"},
+        {"jpeg claims", Jpeg(60000, 60000), kGlMax, "image too large: 60000 x 60000"},
+        {"png", Png(20000, 20000), kGlMax, "at most 16384 a side"},
+        {"tall", Png(1, 16385), kGlMax, "at most 16384 a side"},
+        {"side", Png(16384, 1), kGlMax, ""},
+        {"square", Png(16384, 16384), kGlMax, "image too large: 16384 x 16384 (at most 8192 x 8192 pixels in all)"},
+        {"limit", Png(8192, 8192), kGlMax, ""},
+        {"over", Png(8193, 8192), kGlMax, "at most 8192 x 8192 pixels in all"},
+        {"small gl", Png(4097, 16), 4096, "at most 4096 a side"},
+        {"bmp", WindowsBmp(20000, 2), kGlMax, "at most 16384 a side"},
+        {"bmp past every limit", WindowsBmp(0x7FFFFFFF, 0x7FFFFFFF), kGlMax, "at most 16384 a side"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageSize size = ReadImageSize(c.name, ImageBytes(c.bytes));
+        SCOPED_TRACE(c.what);
+        ImageSize size = ReadImageSize(ImageBytes(c.bytes));
         ASSERT_EQ(size.problem, "");
         std::string refusal = ImageRefusal(size, c.glMax);
         if (*c.says)
@@ -372,7 +302,7 @@ TEST(ImageSize, FourComponentJpegsAreRefusedForTheirColours)
 {
     for (unsigned components : {1u, 3u, 4u}) {
         SCOPED_TRACE(components);
-        ImageSize size = ReadImageSize("x.jpg", ImageBytes(Jpeg(16, 16, components)));
+        ImageSize size = ReadImageSize(ImageBytes(Jpeg(16, 16, components)));
         ASSERT_EQ(size.problem, "");
         EXPECT_EQ(int(components), size.components);
         std::string refusal = ImageRefusal(size, kGlMax);
@@ -426,15 +356,10 @@ TEST(ImageSize, PngChunksAreWalkedToIendBeforeDecoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ImageSize size = ReadImageSize(c.name, ImageBytes(c.bytes));
-        EXPECT_EQ(size.problem, "");
-        EXPECT_EQ(size.width, 16u);
-        EXPECT_EQ(size.damage.substr(0, strlen(c.damage)), c.damage) << size.damage;
-        EXPECT_EQ(size.damage.empty(), !*c.damage) << size.damage;
-        EXPECT_EQ(ImageRefusal(size, kGlMax), size.damage);
+        ExpectDamage(c.bytes, 16, c.damage);
     }
     // A size too large for the GL is the first reason.
-    EXPECT_NE(ImageRefusal(ReadImageSize("a.png", ImageBytes(Png(60000, 60000, claims))), kGlMax).find("too large"),
+    EXPECT_NE(ImageRefusal(ReadImageSize(ImageBytes(Png(60000, 60000, claims))), kGlMax).find("too large"),
               std::string::npos);
 }
 
@@ -454,8 +379,8 @@ TEST(ImageSize, JpegsOfOtherThanEightBitSamplesAreRefusedSayingSo)
         for (unsigned marker : {0xC0u, 0xC1u, 0xC2u}) {
             SCOPED_TRACE(std::to_string(c.precision) + " bits, marker " + std::to_string(marker));
             Bytes jpeg = Jpeg(64, 48, 3, marker);
-            jpeg[jpeg.size() - 3 * 3 - 6] = uint8_t(c.precision);
-            ImageSize size = ReadImageSize("x.jpg", ImageBytes(jpeg));
+            jpeg[kJpegPrecisionAt] = uint8_t(c.precision);
+            ImageSize size = ReadImageSize(ImageBytes(jpeg));
             ASSERT_EQ(size.problem, "");
             EXPECT_EQ(size.width, 64u);
             EXPECT_EQ(size.precision, c.precision);
@@ -464,21 +389,120 @@ TEST(ImageSize, JpegsOfOtherThanEightBitSamplesAreRefusedSayingSo)
     }
 }
 
+// The decoder trusts each segment's length as it reads on, and makes up
+// what a file cut short lacks. Such a file is refused, its size read or not.
+TEST(ImageSize, JpegSegmentsAreWalkedToEoiBeforeDecoding)
+{
+    const Bytes whole = Jpeg(16, 16);
+    const size_t frameEnd = whole.size() - JpegScan(3).size();
+    Bytes noScan = Jpeg(16, 16, 3, 0xC0, false);
+    noScan.insert(noScan.end(), {0xFF, 0xD9});
+    Bytes comment = {0xFF, 0xFE};
+    Be16(comment, 0xFFFF);
+    Text(comment, "a comment");
+    Bytes claims = Jpeg(16, 16, 3, 0xC0, false);
+    claims.insert(claims.end(), comment.begin(), comment.end());
+    Bytes frameCut = Jpeg(16, 16, 3, 0xC0, false);
+    frameCut.resize(frameCut.size() - 2);
+    Bytes shortLength = Jpeg(16, 16, 3, 0xC0, false);
+    shortLength.insert(shortLength.end(), {0xFF, 0xC4, 0, 1});
+    Bytes secondStart = Jpeg(16, 16, 3, 0xC0, false);
+    secondStart.insert(secondStart.end(), {0xFF, 0xD8});
+    Bytes trailing = whole;
+    Text(trailing, "junk after EOI");
+    Bytes cutInData = whole;
+    cutInData.resize(whole.size() - 2);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string damage; // empty: none
+    } cases[] = {
+        {"whole", whole, ""},
+        {"junk after EOI", trailing, ""},
+        {"cut in the scan's data", cutInData, "damaged JPEG: cut short at byte "},
+        {"cut after the frame header", Jpeg(16, 16, 3, 0xC0, false),
+         "damaged JPEG: cut short at byte " + std::to_string(frameEnd) + ", before its EOI marker"},
+        {"cut in the frame header", frameCut, "damaged JPEG: the 0xFFC0 segment at byte 22 claims 17 bytes, past the end"},
+        {"a comment claiming 65535 bytes", claims,
+         "damaged JPEG: the 0xFFFE segment at byte " + std::to_string(frameEnd) +
+             " claims 65535 bytes, past the end of the file (cut short?)"},
+        {"a length of 1", shortLength, "damaged JPEG: the 0xFFC4 segment at byte "},
+        {"a second SOI", secondStart, "damaged JPEG: a second SOI marker at byte " + std::to_string(frameEnd)},
+        {"no scan before EOI", noScan, "damaged JPEG: no image data before its EOI marker"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectDamage(c.bytes, 16, c.damage);
+    }
+}
+
+// The decoder reads the colour table, the bit fields and the rows where
+// the header puts them, whatever the file holds.
+TEST(ImageSize, BmpTablesAndRowsMustBeInsideTheFile)
+{
+    Bytes cutInRows = WindowsBmp(10, 10);
+    cutInRows.resize(cutInRows.size() - 1);
+    Bytes cutInTable = WindowsBmp(10, 10, 40, 8);
+    cutInTable.resize(54 + 1000);
+    Bytes tooManyColours = WindowsBmp(10, 10, 40, 4);
+    tooManyColours[46] = 17;
+    Bytes fewerColours = WindowsBmp(10, 10, 40, 8);
+    fewerColours[46] = 2; // a table of 2 entries: the pixels follow it
+    fewerColours[10] = 54 + 8;
+    fewerColours[11] = 0;
+    fewerColours.resize(54 + 8 + 12 * 10);
+    Bytes fieldsTooEarly = WindowsBmp(10, 10, 40, 32, 3);
+    fieldsTooEarly[10] = 60;
+    Bytes pixelsPastEnd = WindowsBmp(10, 10);
+    pixelsPastEnd[13] = 0x10; // pixels at 256 MB and 54 bytes
+    Bytes pixelsInHeader = WindowsBmp(10, 10);
+    pixelsInHeader[10] = 20;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* damage; // empty: none
+    } cases[] = {
+        {"whole", WindowsBmp(10, 10), ""},
+        {"whole with a short table", fewerColours, ""},
+        {"cut in the rows", cutInRows, "damaged BMP: its pixels run past the end of the file (cut short?)"},
+        {"cut in the colour table", cutInTable, "damaged BMP: its colour table runs past the end of the file"},
+        {"17 colours at 4 bits", tooManyColours,
+         "damaged BMP: its colour table claims 17 colours (at most 16 at 4 bits a pixel)"},
+        {"bit fields inside the header", fieldsTooEarly, "damaged BMP: its bit fields are not before its pixels"},
+        {"pixels past the end", pixelsPastEnd, "damaged BMP: its pixels run past the end"},
+        {"pixels inside the header", pixelsInHeader, "damaged BMP: its pixels run past the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExpectDamage(c.bytes, 10, c.damage);
+    }
+}
+
+// A scan's data longer than one block of the walk, read from a file.
 TEST(ImageSize, ReadsFromAnOpenFileAsFromMemory)
 {
-    Bytes bytes = Tiff(false, {{70, 80}, {1000, 10}});
+    Bytes bytes = Jpeg(70, 80, 3, 0xC0, false);
+    Bytes scan = JpegScan(3, 200000);
+    bytes.insert(bytes.end(), scan.begin(), scan.end());
     FILE* file = tmpfile();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-    ImageSize fromFile = ReadImageSize("x.tif", ImageBytes(file));
-    ImageSize fromMemory = ReadImageSize("x.tif", ImageBytes(bytes));
-    fclose(file);
+    ImageSize fromFile = ReadImageSize(ImageBytes(file));
+    ImageSize fromMemory = ReadImageSize(ImageBytes(bytes));
     EXPECT_EQ(fromFile.problem, "");
+    EXPECT_EQ(fromFile.damage, "");
     EXPECT_EQ(fromFile.width, fromMemory.width);
     EXPECT_EQ(fromFile.height, fromMemory.height);
-    EXPECT_EQ(fromFile.pixels, 5600u + 10000u);
+    EXPECT_EQ(fromMemory.damage, "");
+    // Cut short by one byte, the file is found out too.
+    ASSERT_EQ(ftruncate(fileno(file), off_t(bytes.size() - 1)), 0);
+    EXPECT_EQ(ReadImageSize(ImageBytes(file)).damage.substr(0, 28), "damaged JPEG: cut short at b");
+    fclose(file);
 
     unsigned char byte = 0;
     EXPECT_FALSE(ImageBytes(bytes).Read(bytes.size(), &byte, 1));
     EXPECT_FALSE(ImageBytes(bytes).Read(UINT64_MAX, &byte, 1));
+    unsigned char some[8];
+    EXPECT_EQ(ImageBytes(bytes).ReadSome(bytes.size() - 3, some, sizeof some), 3u);
+    EXPECT_EQ(ImageBytes(bytes).ReadSome(UINT64_MAX, some, sizeof some), 0u);
 }

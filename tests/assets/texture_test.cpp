@@ -296,8 +296,7 @@ TEST_F(TextureTest, ImagesTooLargeOrUnreadableAreRefusedBeforeDecodingAndTheShow
     const unsigned char red[4] = {0, 255, 255, 0};
     ASSERT_TRUE(WriteCmykJpeg(dir + "/cmyk.jpg", 16, red));
     WriteBytes(dir + "/notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
-    // A JPEG under a PNG name: the name chooses the decoder, which would fail.
-    WriteBytes(dir + "/jpeg.png", ReadBytes(dir + "/tone.jpg"));
+    ASSERT_TRUE(WriteTwoToneImage(dir + "/tone.tga", 16, kRed, kBlue));
 
     GLint maxSide = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
@@ -312,8 +311,8 @@ TEST_F(TextureTest, ImagesTooLargeOrUnreadableAreRefusedBeforeDecodingAndTheShow
         {"real.png", "image too large: 20000 x 20000 (the GL takes at most " + std::to_string(maxSide) + " a side)"},
         {"square.png", "image too large: 16384 x 16384 (at most 8192 x 8192 pixels in all)"},
         {"cmyk.jpg", "CMYK JPEG: its colours would come out wrong (save it as RGB)"},
-        {"notes.txt", "cannot read the image size (not a PNG, JPEG, BMP, TGA, GIF, TIFF, PSD, DDS, PCX or PNM file)"},
-        {"jpeg.png", "cannot read the image size (not a PNG file)"},
+        {"notes.txt", "cannot read the image size (not a PNG, JPEG or BMP file)"},
+        {"tone.tga", "TGA image: not read, only PNG, JPEG and BMP images are (save it as PNG)"},
     };
     SetImageFailureHook(RecordFailure);
     for (const Case& c : cases) {
@@ -338,27 +337,46 @@ TEST_F(TextureTest, ImagesTooLargeOrUnreadableAreRefusedBeforeDecodingAndTheShow
     SetImageFailureHook(nullptr);
 }
 
-TEST_F(TextureTest, EveryFormatWhoseSizeIsReadStillDecodes)
+// PNG, JPEG and BMP decode, whatever the file is called: the content
+// chooses the decoder. Every other format the image library writes is
+// refused before its decoder sees it.
+TEST_F(TextureTest, PngJpegAndBmpDecodeAndOtherFormatsAreRefused)
 {
     std::string dir = MakeTempDir("formats");
-    // Written by DevIL itself, in the format its extension names.
-    for (const char* name : {"tone.bmp", "tone.tga", "tone.tif", "tone.pcx", "tone.ppm", "tone.psd", "tone.png"}) {
-        SCOPED_TRACE(name);
-        std::string path = dir + "/" + name;
+    struct Case {
+        const char* name; // written by DevIL itself, in the format its extension names
+        const char* refused; // the format named in the refusal; empty when it decodes
+    } cases[] = {
+        {"tone.bmp", ""}, {"tone.png", ""}, {"tone.jpg", ""},   {"tone.tga", "TGA"},
+        {"tone.tif", "TIFF"}, {"tone.pcx", "PCX"}, {"tone.ppm", "PNM"}, {"tone.psd", "PSD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/" + c.name;
         ASSERT_TRUE(WriteTwoToneImage(path, 16, kRed, kBlue));
         remove(kLogFileName);
         RyDevILTexture texture;
         texture.Load(path.c_str());
-        EXPECT_EQ(ReadText(kLogFileName), "RyDevILTexture: Loading->" + path + "\n");
-        EXPECT_EQ(16, TextureWidth(texture.textureName));
-        std::vector<unsigned char> texel = FirstTexel(texture.textureName);
-        EXPECT_TRUE(IsRed(texel) || IsBlue(texel));
+        std::string log = "RyDevILTexture: Loading->" + path + "\n";
+        if (*c.refused) {
+            log += "ERROR: " + std::string(c.refused) +
+                   " image: not read, only PNG, JPEG and BMP images are (save it as PNG) " + path + "\r\n";
+        }
+        EXPECT_EQ(ReadText(kLogFileName), log);
+        EXPECT_EQ(*c.refused ? 1 : 16, TextureWidth(texture.textureName));
+        if (!*c.refused) {
+            std::vector<unsigned char> texel = FirstTexel(texture.textureName);
+            EXPECT_TRUE(IsRed(texel) || IsBlue(texel));
+        }
     }
-    // A name that names no format: the content does.
-    WriteBytes(dir + "/tone.picture", ReadBytes(dir + "/tone.png"));
-    RyDevILTexture texture;
-    texture.Load((dir + "/tone.picture").c_str());
-    EXPECT_EQ(16, TextureWidth(texture.textureName));
+    // Names that name no format, or another one: the content decides.
+    for (const char* name : {"tone.picture", "jpeg.png", "png.jpg"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(dir + "/" + name, ReadBytes(dir + (name[0] == 'j' ? "/tone.jpg" : "/tone.png")));
+        RyDevILTexture texture;
+        texture.Load((dir + "/" + name).c_str());
+        EXPECT_EQ(16, TextureWidth(texture.textureName));
+    }
 }
 
 // The header holds, so the decoder starts, makes the picture and gives up.

@@ -1,10 +1,16 @@
 // Frame capture files, with a fake pixel source (no GL needed).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include "shell/capture.h"
 #include "support/test_support.h"
@@ -147,5 +153,90 @@ TEST(Capture, AWindowIsWrittenAtItsOwnSizeWithPaddedRows)
         EXPECT_EQ(row[15], 0) << "padding of row " << y;
     }
 }
+
+#ifndef _WIN32
+// A frame the disk will not take, in a folder of its own, captured in a
+// child process whose standard error stream is a file: the symlink in the
+// capture's name (that frame) and the file size limit prepare sets (every
+// frame) make the disk refuse. Returns what it said on its standard error stream and in
+// its log.
+struct Said {
+    std::string err, log;
+};
+
+Said CaptureInChild(const std::string& dir, int frames, void (*prepare)())
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0 || !freopen("err.txt", "w", stderr))
+            _exit(2);
+        prepare();
+        StartCaptures();
+        for (int i = 0; i < frames; ++i)
+            CaptureFrameWith(kCaptureWidth, kCaptureHeight, FakePixels);
+        _exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return {ReadText(dir + "/err.txt"), ReadText(dir + "/demo.log")};
+}
+
+void NoLimit() {}
+
+// Files past 1 MB cannot be written; the signal that would end the process
+// is ignored, as a shell's `trap '' XFSZ` leaves it.
+void OneMegabyteLimit()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(Capture, AFrameTheDiskWillNotTakeIsSaidOnceAndRemoved)
+{
+    struct Case {
+        const char* what;
+        void (*prepare)();
+        bool fullDevice; // the first frame's name leads to /dev/full
+        int error;
+        bool laterFramesSaved;
+    } cases[] = {
+        {"a full disk", NoLimit, true, ENOSPC, true},
+        {"a file size limit", OneMegabyteLimit, false, EFBIG, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("capture-full");
+        ASSERT_EQ(mkdir((dir + "/capture").c_str(), 0755), 0);
+        if (c.fullDevice) {
+            ASSERT_EQ(symlink("/dev/full", (dir + "/capture/a00000000.bmp").c_str()), 0);
+        }
+        Said said = CaptureInChild(dir, 3, c.prepare);
+        const std::string line = std::string("F1: frame not saved: ./capture/a00000000.bmp: ") + strerror(c.error) +
+                                 " (the part written is removed)\n";
+        EXPECT_EQ(said.err, "vorlix: " + line);
+        EXPECT_EQ(said.log, line);
+        EXPECT_FALSE(Exists(dir + "/capture/a00000000.bmp")) << "the part written is removed";
+        for (const char* later : {"/capture/a00000001.bmp", "/capture/a00000002.bmp"}) {
+            SCOPED_TRACE(later);
+            if (c.laterFramesSaved) {
+                EXPECT_EQ(ReadBytes(dir + later).size(), kCaptureFileBytes);
+            } else {
+                EXPECT_FALSE(Exists(dir + later));
+            }
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device itself is left alone";
+}
+#endif
 
 } // namespace

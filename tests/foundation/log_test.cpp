@@ -87,6 +87,20 @@ void FatalSkipsDestructors(void*)
     Fatal("stop\n", nullptr);
 }
 
+// Each way of writing to the log, each write without a line end of its
+// own, then a line that must start on a line of its own.
+void WritesWithoutLineEnds(void*)
+{
+    std::string why;
+    Log("logged");
+    LogProblem("a problem");
+    LogAndSay("said");
+    LogChecked("checked", &why);
+    Log("%s\n", std::string(2000, 'y').c_str()); // its line end cut off
+    Log("logged\r\n");
+    Log("next\n");
+}
+
 void LogIntoDirectory(void*)
 {
     mkdir("demo.log", 0755); // the log cannot be opened as a file
@@ -111,7 +125,16 @@ TEST(Log, PercentSignsInArgumentsAndTheLengthLimit)
     std::string text = ReadText(dir + "/demo.log");
     std::string first = "value: 100% sure %d %s\n";
     ASSERT_EQ(text.substr(0, first.size()), first);
-    EXPECT_EQ(text.substr(first.size()), std::string(1023, 'x')) << "a 2000-character message keeps 1023";
+    EXPECT_EQ(text.substr(first.size()), std::string(1023, 'x') + "\n")
+        << "a 2000-character message keeps 1023, and its line end";
+}
+
+TEST(Log, EveryWriteEndsItsLine)
+{
+    std::string dir = MakeTempDir("log");
+    ASSERT_TRUE(RunInChild(dir, WritesWithoutLineEnds, nullptr).exited);
+    EXPECT_EQ(ReadText(dir + "/demo.log"),
+              "logged\na problem\nsaid\nchecked\n" + std::string(1023, 'y') + "\nlogged\r\nnext\n");
 }
 
 TEST(Log, MissingLogFileDropsTheMessageAndGoesOn)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "ogg_fixture.h"
@@ -149,36 +150,69 @@ TEST_F(Terminal, SaysWhyItCannotPlay)
     }
 }
 
-// F1 without a capture folder: one line saying why no frame is saved, however
-// long it is held, and no folder made.
-TEST_F(Terminal, F1WithoutCaptureFolderSaysSoOnce)
+// F1 without a capture folder, or on a disk that takes no whole frame: one
+// line saying why no frame is saved, however long it is held, on the
+// terminal and in the log; no folder made, no frame cut short left behind.
+TEST_F(Terminal, F1SaysOnceWhyNoFrameIsSaved)
 {
-    std::string dir = RunDir("f1");
-    // F1 held from the first frame until the show has run on for a second
-    // of show time after the line (many frames at this size).
-    ProgramRun run = Drive(dir, "SDL_AUDIODRIVER=dummy", "--window 320x180",
-                    "if started $pid; then\n"
-                    "  focus_window\n"
-                    "  xdotool keydown F1\n"
-                    "  wait_until $step_limit 'the line about F1' grep -q 'F1:' err.txt\n"
-                    "  t=$(shown_time); playing_past $pid $(awk -v t=\"$t\" 'BEGIN { print t + 1 }')\n"
-                    "  xdotool keyup F1\n"
-                    "  escape_until_ended $pid\n"
-                    "fi");
-    ASSERT_TRUE(run.result.exited) << run.seen;
-    EXPECT_FALSE(Has(run.seen, "timeout")) << run.seen;
-    EXPECT_EQ(ExitCode(run), 0) << run.seen;
     char missing[256];
     PlatformErrorText(ENOENT, missing, sizeof missing);
-    std::vector<std::string> said;
-    for (const std::string& line : Lines(run.err))
-        if (Has(line, "F1"))
-            said.push_back(line);
-    EXPECT_EQ(said, std::vector<std::string>{"vorlix: F1: no frame saved: ./capture/a00000000.bmp: " +
-                                             std::string(missing) +
-                                             " (make the folder ./capture first: the program does not create it)"})
-        << run.err;
-    EXPECT_FALSE(FileExists(dir + "/capture"));
+    char tooLarge[256];
+    PlatformErrorText(EFBIG, tooLarge, sizeof tooLarge);
+    struct Case {
+        const char* what;
+        bool folder;
+        const char* env;
+        std::string said;
+    } cases[] = {
+        {"no capture folder", false, "SDL_AUDIODRIVER=dummy",
+         "F1: no frame saved: ./capture/a00000000.bmp: " + std::string(missing) +
+             " (make the folder ./capture first: the program does not create it)"},
+        // Files of at most 50 KB (a frame is 169 KB), as on a disk that is
+        // full but for that; the signal that would end the program is
+        // ignored, as a full disk sends none.
+        {"a disk that takes no whole frame", true,
+         "SDL_AUDIODRIVER=dummy sh -c 'trap \"\" XFSZ; ulimit -f 100; exec \"$0\" \"$@\"'",
+         "F1: frame not saved: ./capture/a00000000.bmp: " + std::string(tooLarge) + " (the part written is removed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = RunDir("f1");
+        if (c.folder) {
+            ASSERT_EQ(mkdir((dir + "/capture").c_str(), 0755), 0);
+        }
+        // F1 held from the first frame until the show has run on for a
+        // second of show time after the line (many frames at this size).
+        ProgramRun run = Drive(dir, c.env, "--window 320x180",
+                               "if started $pid; then\n"
+                               "  focus_window\n"
+                               "  xdotool keydown F1\n"
+                               "  wait_until $step_limit 'the line about F1' grep -q 'F1:' err.txt\n"
+                               "  t=$(shown_time); playing_past $pid $(awk -v t=\"$t\" 'BEGIN { print t + 1 }')\n"
+                               "  xdotool keyup F1\n"
+                               "  escape_until_ended $pid\n"
+                               "fi");
+        ASSERT_TRUE(run.result.exited) << run.seen;
+        EXPECT_FALSE(Has(run.seen, "timeout")) << run.seen;
+        EXPECT_EQ(ExitCode(run), 0) << run.seen;
+        std::vector<std::string> said;
+        for (const std::string& line : Lines(run.err))
+            if (Has(line, "F1"))
+                said.push_back(line);
+        EXPECT_EQ(said, std::vector<std::string>{"vorlix: " + c.said}) << run.err;
+        std::vector<std::string> logged;
+        for (const std::string& line : Lines(ReadText(dir + "/demo.log")))
+            if (Has(line, "F1"))
+                logged.push_back(line);
+        EXPECT_EQ(logged, std::vector<std::string>{c.said});
+        std::string left;
+        if (c.folder) {
+            EXPECT_EQ(RunCommand(dir, "ls capture | head -n 3", 60, &left).exitCode, 0);
+            EXPECT_EQ(left, "") << "frames cut short are removed";
+        } else {
+            EXPECT_FALSE(FileExists(dir + "/capture"));
+        }
+    }
 }
 
 // A show that ends by itself is only waited for.
