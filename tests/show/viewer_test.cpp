@@ -4,7 +4,9 @@
 // this reads what it saw, the log and the standard error stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +241,31 @@ TEST(Viewer, LoopStandsAtZeroWhenTheShowEndsBeforeItsFirstFrame)
         EXPECT_EQ(LinesStarting(d.log, "Loop: the show starts over").size(), 1u) << d.log;
         EXPECT_EQ(LinesStarting(d.log, "Seek to 0.000 s: the show has ended before it").size(), 1u) << d.log;
     }
+}
+
+// The picture follows the listener: with the music heard 2 s late
+// (--audio-offset 2000 on the silent output) the show's time stands at its
+// start for the first 2 s of the music, then moves. Each title seen is
+// within a second (the time to notice the music's start, and the title's
+// rounding) of what the delayed clock allows; a clock that ignores the
+// delay shows about 2 s more.
+TEST(Viewer, TheShowTimeWaitsForADelayedListener)
+{
+    Drive d = RunScenario("offset");
+    ExpectCleanRun(d);
+    const double kDelay = 2.0, kNotice = 1.0;
+    int titled = 0;
+    for (const std::string& line : LinesStarting(d.seen, "seen ")) {
+        std::istringstream words(line.substr(5));
+        double since = -1.0, shown = -1.0;
+        std::string name;
+        if (!(words >> since >> name >> shown) || name != "vorlix")
+            continue; // before the first title with a time
+        ++titled;
+        EXPECT_LE(shown, std::max(0.0, since - kDelay) + kNotice) << line;
+    }
+    EXPECT_GT(titled, 0) << d.seen;
+    EXPECT_EQ(LinesStarting(d.seen, "moved vorlix  ").size(), 1u) << d.seen;
 }
 
 TEST(Viewer, WatchRefusesAFifoOrAFolderAndGoesOn)
