@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "audio/fsound.h"
@@ -85,6 +87,14 @@ struct Recording {
         if (!pipe)
             return false;
         reader = std::thread([this]() {
+            // Each read's arrival time is the measure: where the test's
+            // session raised its recorder, this reader goes with it.
+            const char* raise = getenv("PULSE_SESSION_RAISE");
+            if (raise && *raise) {
+                sched_param param{};
+                param.sched_priority = 5;
+                pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+            }
             std::vector<float> chunk(2 * 256);
             std::vector<unsigned char> carry; // a partial frame carried over
             while (!stop.load()) {

@@ -38,10 +38,10 @@
 // For a recording with a break in it (a pause, then play elsewhere): the
 // two stretches of sound either side of its longest silence (0.3 s or
 // more), the first looked for in the music near FROM_SECONDS, the second
-// near HINT_SECONDS, each with its underruns' silence taken out. Prints
-// "segment K START END WORST GAPS": music seconds where the stretch begins
-// and ends, its largest difference from the music, and its gaps (silent
-// runs of 1 ms or more).
+// near HINT_SECONDS (its underruns' silence taken out for the fit), then
+// compared as above. Prints "segment K START END MISMATCHED GAPS LARGEST":
+// music seconds where the stretch begins and ends, its blocks differing
+// from the music outside its gaps, its gaps, and the largest difference.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -99,86 +99,13 @@ std::vector<float> Decode(const char* path, double from)
     return music;
 }
 
-int Segments(const char* recPath, const char* musicPath, double from, double hint)
-{
-    std::vector<float> rec = ReadRaw(recPath);
-    std::vector<float> music = Decode(musicPath, 0.0);
-    const size_t recFrames = rec.size() / 2, musicFrames = music.size() / 2;
-    // The break is the longest silence between the first and the last
-    // sound; shorter ones are underruns inside a stretch.
-    size_t first = 0, last = recFrames;
-    while (first < recFrames && Silent(rec, first))
-        ++first;
-    while (last > first && Silent(rec, last - 1))
-        --last;
-    size_t breakStart = last, breakEnd = last;
-    for (size_t f = first; f < last;) {
-        size_t end = f;
-        while (end < last && Silent(rec, end))
-            ++end;
-        if (end - f > breakEnd - breakStart)
-            breakStart = f, breakEnd = end;
-        f = std::max(end, f + 1);
-    }
-    if (first >= last || breakEnd - breakStart < size_t(0.3 * kRate))
-        return 1;
-    const std::pair<size_t, size_t> stretches[2] = {{first, breakStart}, {breakEnd, last}};
-    const double hints[2] = {from, hint};
-    for (size_t k = 0; k < 2; ++k) {
-        // The stretch's sound, its silent runs taken out: an underrun adds
-        // silence and loses nothing, so what is left is the music in order.
-        std::vector<float> heard;
-        size_t gaps = 0;
-        for (size_t f = stretches[k].first; f < stretches[k].second;) {
-            if (!Silent(rec, f)) {
-                heard.push_back(rec[2 * f]);
-                heard.push_back(rec[2 * f + 1]);
-                ++f;
-                continue;
-            }
-            size_t end = f;
-            while (end < stretches[k].second && Silent(rec, end))
-                ++end;
-            gaps += end - f >= size_t(kGapFrames) ? 1 : 0;
-            f = end;
-        }
-        const size_t length = heard.size() / 2, window = std::min<size_t>(kRate, length);
-        // Looked for within 2 s of the hint, nearest first: where the music
-        // repeats itself exactly, the nearest place counts.
-        const long centre = long(hints[k] * kRate);
-        long best = -1;
-        double bestError = 1e30;
-        for (long step = 0; step <= 4 * kRate; ++step) {
-            const long m = centre + (step % 2 ? (step + 1) / 2 : -step / 2);
-            if (m < 0 || size_t(m) + window > musicFrames)
-                continue;
-            double error = 0.0;
-            for (size_t i = 0; i < 2 * window && error < bestError; ++i) {
-                double d = heard[i] - music[2 * size_t(m) + i];
-                error += d * d;
-            }
-            if (error < bestError) {
-                bestError = error;
-                best = m;
-            }
-        }
-        if (best < 0)
-            return 1;
-        float worst = 0.0f;
-        for (size_t i = 0; i < 2 * length && 2 * size_t(best) + i < music.size(); ++i)
-            worst = std::max(worst, std::fabs(heard[i] - music[2 * size_t(best) + i]));
-        printf("segment %zu %.4f %.4f %.6f %zu\n", k + 1, double(best) / kRate, double(size_t(best) + length) / kRate,
-               double(worst), gaps);
-    }
-    return 0;
-}
-
 struct Gap {
     size_t music, length, recording; // frames
 };
 
 struct Figures {
     size_t start = 0, m0 = 0; // recording frame that holds music frame m0
+    size_t mEnd = 0;          // music frame where the comparison ended
     size_t blocks = 0;
     std::vector<Gap> gaps;
     int mismatched = 0;
@@ -213,43 +140,13 @@ long BestFit(const std::vector<float>& rec, size_t r, const std::vector<float>& 
     return best;
 }
 
-// False when the recording or the music holds no sound.
-bool Compare(const std::vector<float>& rec, const std::vector<float>& music, Figures* f)
+// Compares the recording up to frame `last` with the music, recording
+// frame f->start holding music frame f->m0: the gaps, and the blocks that
+// differ outside them.
+void Walk(const std::vector<float>& rec, size_t last, const std::vector<float>& music, Figures* f)
 {
-    const size_t recFrames = rec.size() / 2, musicFrames = music.size() / 2;
-    // The first sound in each, then the offset near it that fits best.
-    size_t r0 = 0, m0 = 0;
-    while (r0 < recFrames && Silent(rec, r0))
-        ++r0;
-    while (m0 < musicFrames && std::fabs(music[2 * m0]) + std::fabs(music[2 * m0 + 1]) == 0.0f)
-        ++m0;
-    if (r0 >= recFrames || m0 >= musicFrames)
-        return false;
-    long best = 0;
-    double bestError = 1e30;
-    for (long shift = -256; shift <= 256; ++shift) {
-        long r = long(r0) + shift;
-        if (r < 0)
-            continue;
-        double error = 0.0;
-        for (size_t i = 0; i < 8192 && size_t(r) + i < recFrames && m0 + i < musicFrames; ++i)
-            for (int c = 0; c < 2; ++c) {
-                double d = rec[2 * (size_t(r) + i) + size_t(c)] - music[2 * (m0 + i) + size_t(c)];
-                error += d * d;
-            }
-        if (error < bestError) {
-            bestError = error;
-            best = r;
-        }
-    }
-    f->start = size_t(best);
-    f->m0 = m0;
-    // The recording ends in silence once the program has gone.
-    size_t last = recFrames;
-    while (last > f->start && Silent(rec, last - 1))
-        --last;
-
-    size_t r = f->start, m = m0, inBlock = 0;
+    const size_t musicFrames = music.size() / 2;
+    size_t r = f->start, m = f->m0, inBlock = 0;
     size_t looked = 0; // silent runs before this frame are no gaps
     float worst = 0.0f;
     while (r < last && m < musicFrames) {
@@ -291,6 +188,48 @@ bool Compare(const std::vector<float>& rec, const std::vector<float>& music, Fig
             worst = 0.0f;
         }
     }
+    if (inBlock > 0 && worst > kSame)
+        ++f->mismatched;
+    f->largest = std::max(f->largest, worst);
+    f->mEnd = m;
+}
+
+// False when the recording or the music holds no sound.
+bool Compare(const std::vector<float>& rec, const std::vector<float>& music, Figures* f)
+{
+    const size_t recFrames = rec.size() / 2, musicFrames = music.size() / 2;
+    // The first sound in each, then the offset near it that fits best.
+    size_t r0 = 0, m0 = 0;
+    while (r0 < recFrames && Silent(rec, r0))
+        ++r0;
+    while (m0 < musicFrames && std::fabs(music[2 * m0]) + std::fabs(music[2 * m0 + 1]) == 0.0f)
+        ++m0;
+    if (r0 >= recFrames || m0 >= musicFrames)
+        return false;
+    long best = 0;
+    double bestError = 1e30;
+    for (long shift = -256; shift <= 256; ++shift) {
+        long r = long(r0) + shift;
+        if (r < 0)
+            continue;
+        double error = 0.0;
+        for (size_t i = 0; i < 8192 && size_t(r) + i < recFrames && m0 + i < musicFrames; ++i)
+            for (int c = 0; c < 2; ++c) {
+                double d = rec[2 * (size_t(r) + i) + size_t(c)] - music[2 * (m0 + i) + size_t(c)];
+                error += d * d;
+            }
+        if (error < bestError) {
+            bestError = error;
+            best = r;
+        }
+    }
+    f->start = size_t(best);
+    f->m0 = m0;
+    // The recording ends in silence once the program has gone.
+    size_t last = recFrames;
+    while (last > f->start && Silent(rec, last - 1))
+        --last;
+    Walk(rec, last, music, f);
     return true;
 }
 
@@ -353,6 +292,79 @@ int Beside(const char* recPath, const char* musicPath, double from)
         unmatched += matched ? 0 : 1;
     }
     printf("unmatched %d\n", unmatched);
+    return 0;
+}
+
+int Segments(const char* recPath, const char* musicPath, double from, double hint)
+{
+    std::vector<float> rec = ReadRaw(recPath);
+    std::vector<float> music = Decode(musicPath, 0.0);
+    const size_t recFrames = rec.size() / 2, musicFrames = music.size() / 2;
+    // The break is the longest silence between the first and the last
+    // sound; shorter ones are underruns inside a stretch.
+    size_t first = 0, last = recFrames;
+    while (first < recFrames && Silent(rec, first))
+        ++first;
+    while (last > first && Silent(rec, last - 1))
+        --last;
+    size_t breakStart = last, breakEnd = last;
+    for (size_t f = first; f < last;) {
+        size_t end = f;
+        while (end < last && Silent(rec, end))
+            ++end;
+        if (end - f > breakEnd - breakStart)
+            breakStart = f, breakEnd = end;
+        f = std::max(end, f + 1);
+    }
+    if (first >= last || breakEnd - breakStart < size_t(0.3 * kRate))
+        return 1;
+    const std::pair<size_t, size_t> stretches[2] = {{first, breakStart}, {breakEnd, last}};
+    const double hints[2] = {from, hint};
+    for (size_t k = 0; k < 2; ++k) {
+        // The stretch's sound, its silent runs taken out: an underrun adds
+        // silence and loses nothing, so what is left is the music in order.
+        std::vector<float> heard;
+        for (size_t f = stretches[k].first; f < stretches[k].second;) {
+            if (!Silent(rec, f)) {
+                heard.push_back(rec[2 * f]);
+                heard.push_back(rec[2 * f + 1]);
+                ++f;
+                continue;
+            }
+            size_t end = f;
+            while (end < stretches[k].second && Silent(rec, end))
+                ++end;
+            f = end;
+        }
+        const size_t length = heard.size() / 2, window = std::min<size_t>(kRate, length);
+        // Looked for within 2 s of the hint, nearest first: where the music
+        // repeats itself exactly, the nearest place counts.
+        const long centre = long(hints[k] * kRate);
+        long best = -1;
+        double bestError = 1e30;
+        for (long step = 0; step <= 4 * kRate; ++step) {
+            const long m = centre + (step % 2 ? (step + 1) / 2 : -step / 2);
+            if (m < 0 || size_t(m) + window > musicFrames)
+                continue;
+            double error = 0.0;
+            for (size_t i = 0; i < 2 * window && error < bestError; ++i) {
+                double d = heard[i] - music[2 * size_t(m) + i];
+                error += d * d;
+            }
+            if (error < bestError) {
+                bestError = error;
+                best = m;
+            }
+        }
+        if (best < 0)
+            return 1;
+        Figures f;
+        f.start = stretches[k].first;
+        f.m0 = size_t(best);
+        Walk(rec, stretches[k].second, music, &f);
+        printf("segment %zu %.4f %.4f %d %zu %.6f\n", k + 1, double(best) / kRate, double(f.mEnd) / kRate,
+               f.mismatched, f.gaps.size(), double(f.largest));
+    }
     return 0;
 }
 

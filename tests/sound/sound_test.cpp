@@ -116,7 +116,8 @@ double TitleTime(const std::string& seen, const std::string& prefix)
     return -1.0;
 }
 
-// "segment K START END WORST GAPS" of sound_compare --segments, or nothing.
+// "segment K START END MISMATCHED GAPS LARGEST" of sound_compare
+// --segments, or nothing.
 std::vector<double> Segment(const std::string& figures, int k)
 {
     std::istringstream in(figures);
@@ -124,9 +125,10 @@ std::vector<double> Segment(const std::string& figures, int k)
         std::istringstream words(line);
         std::string key;
         int index = 0;
-        double start, end, worst, gaps;
-        if (words >> key >> index >> start >> end >> worst >> gaps && key == "segment" && index == k)
-            return {start, end, worst, gaps};
+        double start, end, mismatched, gaps, largest;
+        if (words >> key >> index >> start >> end >> mismatched >> gaps >> largest && key == "segment" &&
+            index == k)
+            return {start, end, mismatched, gaps, largest};
     }
     return {};
 }
@@ -145,9 +147,10 @@ double LastSeek(const std::string& log)
 // A seek while paused in the viewer is heard where it landed: after the
 // pause the sound stops, and on resume it comes back at the time the seek
 // landed on (demo.log's "Seek to", which the title shows rounded to 0.1 s)
-// within one frame at 60 frames a second, each stretch exactly the
-// music's. Underruns of a busy machine add silence inside a stretch; they
-// are counted, not failed (the busy test weighs them against a peer).
+// within one frame at 60 frames a second, each stretch the music's block
+// for block. Underruns of a busy machine add silence inside a stretch (and
+// the server may drop a little of the music there); they are counted, not
+// failed (the busy test weighs them against a peer).
 TEST(Sound, PauseAndSeekInTheViewerAreHeardWhereTheTitleSays)
 {
     std::string dir = RunDirWithShowData("sound-viewer");
@@ -174,13 +177,13 @@ TEST(Sound, PauseAndSeekInTheViewerAreHeardWhereTheTitleSays)
     ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
     printf("%s%s", seen.c_str(), figures.c_str());
     std::vector<double> before = Segment(figures, 1), after = Segment(figures, 2);
-    ASSERT_EQ(before.size(), 4u) << figures;
-    ASSERT_EQ(after.size(), 4u) << "no sound after the resume: " << figures;
+    ASSERT_EQ(before.size(), 5u) << figures;
+    ASSERT_EQ(after.size(), 5u) << "no sound after the resume: " << figures;
     EXPECT_NEAR(before[0], 30.0, 0.005) << figures;
     EXPECT_LT(before[1], landed) << figures;
     EXPECT_NEAR(after[0], landed, 1.0 / 60.0) << figures;
-    EXPECT_LT(before[2], 1e-3) << figures;
-    EXPECT_LT(after[2], 1e-3) << figures;
+    EXPECT_EQ(before[2], 0.0) << "blocks differing from the music: " << figures;
+    EXPECT_EQ(after[2], 0.0) << "blocks differing from the music: " << figures;
 }
 
 // Sync points report when their clicks are heard, not when they are mixed
