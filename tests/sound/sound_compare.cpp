@@ -58,6 +58,7 @@ const int kBlock = 1024;
 const int kGapFrames = kRate / 1000; // 1 ms
 const float kSound = 1e-3f;          // above this the music has sound
 const float kSame = 1e-3f;           // block difference allowed
+const size_t kFit = 2048;            // frames fitted to find the music again
 
 std::vector<float> ReadRaw(const char* path)
 {
@@ -147,7 +148,8 @@ void Walk(const std::vector<float>& rec, size_t last, const std::vector<float>& 
 {
     const size_t musicFrames = music.size() / 2;
     size_t r = f->start, m = f->m0, inBlock = 0;
-    size_t looked = 0; // silent runs before this frame are no gaps
+    size_t looked = 0;   // silent runs before this frame are no gaps
+    size_t afterGap = 0; // frames up to here were fitted after a gap
     float worst = 0.0f;
     while (r < last && m < musicFrames) {
         if (r >= looked && Silent(rec, r)) {
@@ -161,8 +163,9 @@ void Walk(const std::vector<float>& rec, size_t last, const std::vector<float>& 
                 // The server played silence: the music goes on where it
                 // stopped, or a little later if some of it was lost.
                 f->gaps.push_back({m, end - r, r});
-                long found = BestFit(rec, end, music, long(m) - 256, long(m + (end - r)) + 256, 2048);
+                long found = BestFit(rec, end, music, long(m) - 256, long(m + (end - r)) + 256, kFit);
                 r = end;
+                afterGap = end + kFit;
                 if (found >= 0)
                     m = size_t(found);
                 continue;
@@ -178,9 +181,12 @@ void Walk(const std::vector<float>& rec, size_t last, const std::vector<float>& 
             f->largest = std::max(f->largest, worst);
             if (worst > kSame) {
                 // Music lost or repeated (or a recorder that fell behind):
-                // counted once, then what follows is found again.
-                ++f->mismatched;
-                long found = BestFit(rec, r, music, long(m) - 4096, long(m) + 4096, 2048);
+                // counted once, then what follows is found again. Right
+                // after a gap it is the fit that was off (another gap in
+                // its window), not the music.
+                if (r > afterGap + size_t(kBlock))
+                    ++f->mismatched;
+                long found = BestFit(rec, r, music, long(m) - 4096, long(m) + 4096, kFit);
                 if (found >= 0)
                     m = size_t(found);
             }
@@ -188,7 +194,7 @@ void Walk(const std::vector<float>& rec, size_t last, const std::vector<float>& 
             worst = 0.0f;
         }
     }
-    if (inBlock > 0 && worst > kSame)
+    if (inBlock > 0 && worst > kSame && r > afterGap + inBlock)
         ++f->mismatched;
     f->largest = std::max(f->largest, worst);
     f->mEnd = m;
