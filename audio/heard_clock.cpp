@@ -3,7 +3,8 @@
 #include <algorithm>
 
 HeardClock::HeardClock()
-    : rate(0), latency(0), phases(), count(0), next(0), phase(0.0), total(0), any(false), restart(false), asks(0)
+    : rate(0), latency(0), phases(), times(), count(0), next(0), phase(0.0), total(0), any(false), restart(false),
+      asks(0)
 {
 }
 
@@ -31,11 +32,18 @@ void HeardClock::Asked(double seconds, uint64_t handed, uint64_t frames)
     if (count > 0 && seconds * double(rate) + phase.load(std::memory_order_relaxed) - double(latency) > double(handed))
         count = 0;
     phases[next] = mine;
+    times[next] = seconds;
     next = (next + 1) % kWindow;
     count = std::min(count + 1, kWindow);
     double best = mine;
-    for (int i = 0; i < count; ++i)
-        best = std::max(best, phases[(next - 1 - i + kWindow) % kWindow]);
+    for (int i = 0; i < count; ++i) {
+        const int at = (next - 1 - i + kWindow) % kWindow;
+        if (times[at] < seconds - kSpanSeconds) {
+            count = i; // older ones are older still
+            break;
+        }
+        best = std::max(best, phases[at]);
+    }
     phase.store(best, std::memory_order_relaxed);
     total.store(handed + frames, std::memory_order_release);
     any.store(true, std::memory_order_release);

@@ -11,7 +11,10 @@
 // At an ask at time t after `handed` frames, the listener hears frame
 // handed - latency. Late asks (the audio thread held up) only say the device
 // is at least that far; the earliest phase of the recent asks is the device's
-// own, so the estimate takes the highest handed - t * rate of them. When the
+// own, so the estimate takes the highest handed - t * rate of them (the
+// asks of the last kSpanSeconds, at most kWindow of them: a short underrun
+// the device does not run dry over moves its phase later, and the old
+// phase must not outlive that span, whatever the device's period). When the
 // estimate runs past everything handed, the device ran dry: the phase starts
 // over from that ask.
 //
@@ -54,14 +57,17 @@ public:
     // How many times the device has asked since Reset.
     uint64_t Asks() const { return asks.load(std::memory_order_acquire); }
 
-    // Asks kept for the device's phase: about a second of 11.6 ms periods.
+    // Asks kept for the device's phase: those of the last 0.75 s, at most
+    // 64 (0.75 s of 11.6 ms periods).
     static constexpr int kWindow = 64;
+    static constexpr double kSpanSeconds = 0.75;
 
 private:
     int rate;
     int64_t latency;
     // Audio thread only.
     double phases[kWindow];
+    double times[kWindow]; // of each ask
     int count;
     int next;
     // Published for HeardAt.

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "audio/fsound.h"
@@ -78,12 +80,21 @@ struct Recording {
 
     bool Start()
     {
-        pipe = popen("exec parec -d out.monitor --raw --format=float32le --rate=44100 --channels=2 "
-                     "--latency-msec=2 2> /dev/null",
+        // At the raised priority a test's sound server offers, if any.
+        pipe = popen("exec ${PULSE_SESSION_RAISE:-} parec -d out.monitor --raw --format=float32le --rate=44100 "
+                     "--channels=2 --latency-msec=2 2> /dev/null",
                      "r");
         if (!pipe)
             return false;
         reader = std::thread([this]() {
+            // Each read's arrival time is the measure: where the test's
+            // session raised its recorder, this reader goes with it.
+            const char* raise = getenv("PULSE_SESSION_RAISE");
+            if (raise && *raise) {
+                sched_param param{};
+                param.sched_priority = 5;
+                pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+            }
             std::vector<float> chunk(2 * 256);
             std::vector<unsigned char> carry; // a partial frame carried over
             while (!stop.load()) {
@@ -113,18 +124,24 @@ struct Recording {
             reader.join();
     }
 
-    // When frame `frame` was played. The monitor runs at the rate without
-    // a break, so every read bounds it: its last frame was played before it
-    // arrived. The read that came quickest gives the tightest bound.
+    // When frame `frame` was played. The monitor runs at the rate, so every
+    // read bounds it: its last frame was played before it arrived. The read
+    // that came quickest gives the tightest bound. Only the reads within a
+    // quarter second of the frame are taken while there are any: a recorder
+    // that fell behind on a busy machine loses frames, and every read past
+    // the loss would misplace the frame by that much.
     Clock::time_point PlayedAt(uint64_t frame) const
     {
-        Clock::time_point best = Clock::time_point::max();
+        const double soon = 0.25;
+        Clock::time_point best = Clock::time_point::max(), bestSoon = best;
         for (const auto& a : arrivals) {
             double before = (double(a.first) - double(frame)) / kRate;
             auto at = a.second - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(before));
             best = std::min(best, at);
+            if (std::fabs(before) <= soon)
+                bestSoon = std::min(bestSoon, at);
         }
-        return best;
+        return bestSoon != Clock::time_point::max() ? bestSoon : best;
     }
 };
 

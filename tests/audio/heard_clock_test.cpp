@@ -102,6 +102,40 @@ TEST(HeardClock, StartsOverAfterTheDeviceRanDry)
     }
 }
 
+// A short underrun the device does not run dry over (the server played
+// 33 ms of silence and goes on): from then on the device is heard, and
+// asks, that much later. Within a second the estimate follows, whatever the
+// device's period: the old phase is kept for a time, not for a count of
+// asks (64 asks of a 120 ms period would keep it eight seconds, every sync
+// point that much early).
+TEST(HeardClock, FollowsAShortUnderrunWithinASecondAtAnyPeriod)
+{
+    const double stallAt = 2.0, stall = 0.033;
+    for (int period : {512, 5292}) {
+        SCOPED_TRACE(period);
+        HeardClock clock;
+        clock.Reset(kRate, period);
+        auto truly = [&](double t) {
+            double playing = t < stallAt ? t : std::max(stallAt, t - stall);
+            return uint64_t(playing * kRate);
+        };
+        uint64_t handed = 0;
+        double worst = 0.0;
+        const double p = double(period) / kRate;
+        for (int k = 0; double(k - 1) * p < 6.0; ++k) {
+            double due = std::max(0.0, double(k - 1) * p);
+            double asked = due + (due >= stallAt ? stall : 0.0);
+            clock.Asked(asked, handed, uint64_t(period));
+            handed += uint64_t(period);
+            double next = double(k) * p + (double(k) * p >= stallAt ? stall : 0.0);
+            for (double t = asked; t < next; t += 0.002)
+                if (t >= stallAt + 1.0 + p)
+                    worst = std::max(worst, std::fabs(double(clock.HeardAt(t)) - double(std::min(truly(t), handed))));
+        }
+        EXPECT_LT(worst, double(kStep)) << "frames off at worst, a second after the underrun";
+    }
+}
+
 TEST(HeardClock, NothingHeardBeforeTheFirstAskOrOnTheSilentOutput)
 {
     HeardClock clock;

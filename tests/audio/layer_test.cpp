@@ -262,6 +262,68 @@ TEST(AudioLayerDelay, ReportsWaitForTheDelayedListener)
     }
 }
 
+// A seek while a point's report is on its way to the listener drops the
+// report: the point is heard again only when the music reaches it again,
+// not at the old report's time, which would make every later cut one point
+// early. A delayed listener (1 s) keeps the report on its way long enough
+// to seek under it.
+TEST(AudioLayerDelay, ASeekDropsTheReportOnItsWay)
+{
+    const int kDelayMs = 1000;
+    const unsigned kPoint = 44100 / 2;
+    std::string path = WriteOgg(MakeTempDir("seek") + "/music.ogg", 44100, 2, 44100);
+    FSOUND_SetOutputDelay(kDelayMs);
+    ASSERT_TRUE(FSOUND_Init(44100, 2, FSOUND_INIT_GLOBALFOCUS));
+    if (strcmp(FSOUND_GetDriverName(FSOUND_GetDriver()), "dummy") != 0) {
+        FSOUND_Close();
+        FSOUND_SetOutputDelay(0);
+        GTEST_SKIP() << "needs the silent output, whose latency is the delay alone";
+    }
+    FSOUND_STREAM* stream = FSOUND_Stream_Open(path.c_str(), kMode, 0, 0);
+    ASSERT_EQ(WaitOpen(stream), FSOUND_OPENSTATE_READY);
+    FSOUND_Stream_AddSyncPoint(stream, kPoint, "at 0.5 s");
+    Recorder recorder;
+    FSOUND_Stream_SetSyncCallback(stream, Record, &recorder);
+    // 20 ms before the point: it is mixed at once and heard a second later.
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 480));
+    using Clock = std::chrono::steady_clock;
+    FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // (Not under the recorder's lock: a report being delivered holds the
+    // layer's lock while it waits for the recorder's.)
+    ASSERT_TRUE(FSOUND_Stream_SetTime(stream, 0));
+    const Clock::time_point seek = Clock::now();
+    size_t before;
+    {
+        std::lock_guard<std::mutex> hold(recorder.lock);
+        before = recorder.fired.size();
+    }
+    auto since = [seek]() { return std::chrono::duration<double>(Clock::now() - seek).count(); };
+    // Heard again 0.5 s of music and the delay after the seek.
+    const double again = kPoint / 44100.0 + kDelayMs / 1000.0;
+    std::vector<std::pair<double, unsigned>> after; // seconds after the seek, heard position
+    while (since() < again + 0.3 || (after.empty() && since() < 10.0)) {
+        {
+            std::lock_guard<std::mutex> hold(recorder.lock);
+            for (size_t i = before + after.size(); i < recorder.fired.size(); ++i)
+                after.push_back({since(), recorder.fired[i].position});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FSOUND_Stream_Close(stream);
+    FSOUND_Close();
+    FSOUND_SetOutputDelay(0);
+    if (before > 0)
+        GTEST_SKIP() << "the machine was too slow: the point was heard before the seek";
+    ASSERT_EQ(after.size(), 1u) << "first after " << (after.empty() ? -1.0 : after[0].first) << " s at "
+                                << (after.empty() ? 0u : after[0].second);
+    // The silent output hears a block from the start of its period, up to
+    // one period (512 frames) before the seek; the old report would come
+    // 0.6 s sooner.
+    EXPECT_GE(after[0].first, again - 0.02);
+    EXPECT_GE(after[0].second, kPoint);
+}
+
 // A timeline read again clears the stream's points before adding its own:
 // a point added before the clear never fires, though playback passes it.
 TEST(AudioLayerNonRealtime, ClearedSyncPointsNeverFire)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "common/decimal.h"
@@ -112,6 +113,69 @@ TEST(Printable, EscapesWhatWouldHideOrRewriteTheMessage)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.shown, Printable(c.text)) << c.what;
+}
+
+// The code point as UTF-8.
+std::string Utf8(uint32_t cp)
+{
+    std::string s;
+    if (cp < 0x80) {
+        s += char(cp);
+    } else if (cp < 0x800) {
+        s += char(0xC0 | (cp >> 6));
+        s += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += char(0xE0 | (cp >> 12));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+        s += char(0x80 | (cp & 0x3F));
+    } else {
+        s += char(0xF0 | (cp >> 18));
+        s += char(0x80 | ((cp >> 12) & 0x3F));
+        s += char(0x80 | ((cp >> 6) & 0x3F));
+        s += char(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// Every range of invisible code points is escaped at both its ends, and
+// the visible characters just outside it are left alone: a range dropped,
+// cut short or widened shows in its own row.
+TEST(Printable, EachInvisibleRangeIsEscapedEndToEnd)
+{
+    const uint32_t kNone = 0; // no visible neighbour to check on that side
+    const struct {
+        const char* what;
+        uint32_t first, last;
+        uint32_t before, after; // visible neighbours, or kNone
+    } ranges[] = {
+        {"C1 controls", 0x80, 0x9F, kNone, 0xA0},
+        {"soft hyphen", 0xAD, 0xAD, 0xAC, 0xAE},
+        {"Arabic letter mark", 0x061C, 0x061C, 0x061B, 0x061D},
+        {"Mongolian vowel separator", 0x180E, 0x180E, 0x180D, 0x180F},
+        {"zero-width spaces and marks", 0x200B, 0x200F, 0x200A, 0x2010},
+        {"line and paragraph separators, embeddings", 0x2028, 0x202E, 0x2027, 0x202F},
+        {"word joiner, isolates, invisible operators", 0x2060, 0x206F, 0x205F, 0x2070},
+        {"noncharacters U+FDD0..U+FDEF", 0xFDD0, 0xFDEF, 0xFDCF, 0xFDF0},
+        {"byte-order mark", 0xFEFF, 0xFEFF, 0xFEFE, 0xFF00},
+        {"interlinear annotation", 0xFFF9, 0xFFFB, 0xFFF8, 0xFFFC},
+        {"noncharacters of the first plane's end", 0xFFFE, 0xFFFF, 0xFFFD, 0x10000},
+        {"noncharacters of plane 1's end", 0x1FFFE, 0x1FFFF, 0x1FFFD, 0x20000},
+        {"noncharacters of the last plane's end", 0x10FFFE, 0x10FFFF, 0x10FFFD, kNone},
+        {"tags", 0xE0000, 0xE007F, 0xDFFFD, 0xE0080},
+    };
+    char escaped[16];
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(r.what);
+        for (uint32_t cp : {r.first, r.first + (r.last - r.first) / 2, r.last}) {
+            std::snprintf(escaped, sizeof escaped, cp > 0xFFFF ? "\\U%08X" : "\\u%04X", unsigned(cp));
+            EXPECT_EQ("a" + std::string(escaped) + "b", Printable("a" + Utf8(cp) + "b")) << std::hex << cp;
+        }
+        for (uint32_t cp : {r.before, r.after}) {
+            if (cp != kNone) {
+                EXPECT_EQ("a" + Utf8(cp) + "b", Printable("a" + Utf8(cp) + "b")) << std::hex << cp;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -125,6 +125,25 @@ TEST_F(Icon, PngIsTheLogoOnATransparentCorneredTile)
     EXPECT_GT(icon.Grey(256 - 140, 128), 240) << "mirrored";
 }
 
+// The white tile's outer three pixels are a grey rim, whole and opaque, so
+// that the tile shows on a white desktop: darker than the paper, lighter
+// than the logo's ink.
+TEST_F(Icon, TheTileHasAGreyRimOnEverySide)
+{
+    Picture icon;
+    ASSERT_TRUE(DecodePng(ReadBytes(dir + "/vorlix.png"), &icon));
+    ASSERT_EQ(256, icon.width);
+    const int paper = icon.Grey(128, 30);
+    ASSERT_GT(paper, 240);
+    for (int depth = 0; depth < 3; ++depth)
+        for (auto [x, y] : {std::pair{128, depth}, {128, 255 - depth}, {depth, 128}, {255 - depth, 128}}) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_EQ(255, icon.Alpha(x, y));
+            EXPECT_LT(icon.Grey(x, y), paper - 40) << "as light as the paper";
+            EXPECT_GT(icon.Grey(x, y), 120) << "as dark as the ink";
+        }
+}
+
 TEST_F(Icon, IcoHoldsEverySizeAsAPngAndTheLargestIsThePng)
 {
     std::vector<IcoEntry> entries = ReadIco(ReadBytes(dir + "/vorlix.ico"));

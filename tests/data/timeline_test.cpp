@@ -496,6 +496,72 @@ bool IsDir(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A point at exactly the music's end can never fire (the music has no
+// sample there): compiling with the music refuses it, as the check of a
+// file compiled without the music does; one sample before it still fits.
+TEST(SyncTool, APointAtTheMusicsEndIsRefusedAndOneSampleBeforeItFits)
+{
+    std::string dir = MakeTempDir("end");
+    WriteMusic(dir + "/m.ogg", 48000, 2.0); // 96000 sample frames
+    const struct {
+        const char* time;
+        bool fits;
+    } cases[] = {
+        {"2s", false},
+        {"96000smp", false},
+        {"95999smp", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        WriteText(dir + "/t.tl", std::string("1s a\n") + c.time + " finish\n");
+        std::remove((dir + "/with.rys").c_str());
+        std::string out;
+        ChildResult r = RunCommand(dir, Tool() + " sync compile t.tl with.rys m.ogg", 30, &out);
+        EXPECT_EQ(c.fits ? 0 : 1, r.exitCode) << out;
+        EXPECT_EQ(c.fits, FileExists(dir + "/with.rys"));
+        if (!c.fits) {
+            EXPECT_NE(std::string::npos, out.find("t.tl:2: \"finish\" at '" + std::string(c.time) + "'")) << out;
+            EXPECT_NE(std::string::npos, out.find(" is past the end of the music (2.000 s, 96000 smp, at 48000 Hz)"))
+                << out;
+        }
+        r = RunCommand(dir, Tool() + " sync compile t.tl without.rys --rate 48000 && " + Tool() +
+                                " sync check without.rys m.ogg",
+                       30, &out);
+        EXPECT_EQ(c.fits ? 0 : 1, r.exitCode) << out;
+        if (!c.fits) {
+            EXPECT_NE(std::string::npos, out.find("without.rys: record 1: offset 96000 (2.000 s) is past the end "
+                                                  "of the music at 96000 (2.000 s)"))
+                << out;
+        }
+    }
+}
+
+// The music and --rate both name a rate: a command given both is refused
+// and writes nothing, rather than drop one of them.
+TEST(SyncTool, TheMusicAndARateTogetherAreRefused)
+{
+    std::string dir = MakeTempDir("both");
+    WriteMusic(dir + "/m.ogg", 48000, 1.0);
+    WriteText(dir + "/t.tl", "0.5s a\n");
+    WriteBytes(dir + "/f.rys", EncodeSyncFile({Point("a", 100)}));
+    const std::vector<std::string> before = ListDir(dir);
+    for (const char* args : {"sync compile t.tl out.rys m.ogg --rate 44100",
+                             "sync compile --watch t.tl out.rys m.ogg --rate 44100",
+                             "sync dump f.rys m.ogg --rate 44100"}) {
+        SCOPED_TRACE(args);
+        std::string out;
+        ChildResult r = RunCommand(dir, Tool() + " " + args, 30, &out);
+        if (r.timedOut) {
+            ADD_FAILURE() << "still running after 30 s: " << out;
+            continue;
+        }
+        EXPECT_EQ(1, r.exitCode) << out;
+        EXPECT_NE(std::string::npos, out.find("give the music or --rate, not both")) << out;
+        EXPECT_EQ(std::string::npos, out.find("smp")) << "nothing dumped: " << out;
+        EXPECT_EQ(before, ListDir(dir)) << "nothing written";
+    }
+}
+
 // A comment after a point's name is not part of it: the show ends at its
 // "finish". A '#' inside a word is kept, and compile, check and dump say so.
 TEST(SyncTool, CommentsAfterNamesAndHashesInsideThem)

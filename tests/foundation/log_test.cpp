@@ -75,6 +75,38 @@ void FatalWithLatestRecordOnOneLine(void*)
     Fatal("RyModel3DS: No Camera found.\n", nullptr);
 }
 
+// Each writes a message of 2,000 characters (and a line end) through one
+// way of logging, the standard error stream going to err.txt.
+const std::string kLongMessage = std::string(1000, 'p') + std::string(1000, 'q');
+
+void RedirectStderr()
+{
+    if (!freopen("err.txt", "w", stderr))
+        _exit(3);
+}
+
+void LongThroughLog(void*)
+{
+    RedirectStderr();
+    Log("%s\n", kLongMessage.c_str());
+    fflush(stderr); // the child ends with _exit
+}
+
+void LongThroughLogProblem(void*)
+{
+    RedirectStderr();
+    SetProblemEcho();
+    LogProblem("%s\n", kLongMessage.c_str());
+    fflush(stderr); // the child ends with _exit
+}
+
+void LongThroughLogAndSay(void*)
+{
+    RedirectStderr();
+    LogAndSay("%s\n", kLongMessage.c_str());
+    fflush(stderr); // the child ends with _exit
+}
+
 struct DestructorProbe {
     ~DestructorProbe() { Log("destructor ran\n"); }
 };
@@ -135,6 +167,29 @@ TEST(Log, EveryWriteEndsItsLine)
     ASSERT_TRUE(RunInChild(dir, WritesWithoutLineEnds, nullptr).exited);
     EXPECT_EQ(ReadText(dir + "/demo.log"),
               "logged\na problem\nsaid\nchecked\n" + std::string(1023, 'y') + "\nlogged\r\nnext\n");
+}
+
+// A line is cut at 1023 characters; a problem (a shader's compile log, the
+// data folders tried) is kept whole, in demo.log and on the terminal.
+TEST(Log, ProblemsAreKeptWholeWhereLinesAreCut)
+{
+    const struct {
+        const char* what;
+        void (*body)(void*);
+        std::string logged, said;
+    } cases[] = {
+        {"Log", LongThroughLog, kLongMessage.substr(0, 1023), ""},
+        {"LogProblem with its echo", LongThroughLogProblem, kLongMessage + "\n", "vorlix: " + kLongMessage + "\n"},
+        {"LogAndSay", LongThroughLogAndSay, kLongMessage + "\n", "vorlix: " + kLongMessage + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = MakeTempDir("log");
+        ChildResult r = RunInChild(dir, c.body, nullptr);
+        ASSERT_TRUE(r.exited && r.exitCode == 0) << Outcome(r);
+        EXPECT_EQ(c.logged, ReadText(dir + "/demo.log"));
+        EXPECT_EQ(c.said, ReadText(dir + "/err.txt"));
+    }
 }
 
 TEST(Log, MissingLogFileDropsTheMessageAndGoesOn)

@@ -118,6 +118,30 @@ void ExpectTwoSecondsExported(const std::string& prefix)
     EXPECT_EQ("120", streams[0]["nb_read_frames"]) << "two seconds at 60 frames a second";
 }
 
+// The README installs from a tree built with the tests off: its default
+// target must make the show's data and the icon the install takes. (In a
+// tree with the tests the install test's own dependency makes them anyway.)
+// Read from the default target's rules in the generated makefiles, without
+// building the tree.
+TEST(PlainBuild, DefaultTargetMakesWhatTheInstallTakes)
+{
+    std::string tree = MakeTempDir("plain-build");
+    std::string out;
+    ChildResult r = RunAt(tree,
+                          ShellQuote(VORLIX_CMAKE) + " -G 'Unix Makefiles' -S " + ShellQuote(SourceDir()) +
+                              " -B . -DVORLIX_TESTS=OFF -DVORLIX_BENCHMARKS=OFF",
+                          kStepLimitSeconds, &out);
+    ASSERT_EQ(0, r.exitCode) << Outcome(r) << "\n" << out;
+    std::set<std::string> all;
+    for (const std::string& line : Lines(ReadText(tree + "/CMakeFiles/Makefile2")))
+        if (line.compare(0, 5, "all: ") == 0)
+            all.insert(line.substr(5));
+    EXPECT_EQ(1u, all.count("CMakeFiles/vorlix_install_made.dir/all")) << "the default target makes no data to install";
+    const std::string rules = ReadText(tree + "/CMakeFiles/vorlix_install_made.dir/build.make");
+    for (const char* made : {"install-made/data.stamp", "install-made/icon/vorlix.png"})
+        EXPECT_NE(std::string::npos, rules.find("CMakeFiles/vorlix_install_made: " + std::string(made))) << made;
+}
+
 class Installed : public ::testing::Test {
 protected:
     static std::string prefix;

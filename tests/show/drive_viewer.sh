@@ -345,13 +345,58 @@ maker-keys)
             sed -n 's/.*(\(.*\)).*/\1/p')"
     done
     ;;
+offset)
+    # A listener 2 s late (--audio-offset 2000 on the silent output): the
+    # titles of the first seconds after the music starts, each with the
+    # seconds since "FMOD: Unpausing" reached the log ("seen T TITLE"),
+    # then the title once the show has moved on.
+    "$bin" --window 320x180 --audio-offset 2000 > out.txt 2> err.txt &
+    pid=$!
+    wait_until "$start_limit" "the program's window" \
+        eval 'wid=$(xdotool search --name "^vorlix" 2>/dev/null | head -1); [ -n "$wid" ] || ended $pid'
+    # Read without starting a process, so that the start is seen at once.
+    unpaused() {
+        local line
+        while IFS= read -r line; do [[ "$line" == "FMOD: Unpausing"* ]] && return 0; done < demo.log
+        return 1
+    } 2> /dev/null
+    end=$((SECONDS + start_limit))
+    until unpaused; do
+        if [ "$SECONDS" -ge "$end" ] || ended "$pid"; then echo "timeout: FMOD: Unpausing"; break; fi
+        pause 0.02
+    done
+    t0=$EPOCHREALTIME
+    elapsed() { awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
+    # For 4 s, and on until a title gives the show time (a busy machine
+    # may draw its first frames late).
+    while :; do
+        # The time taken after the title is read: never early for it.
+        t=$(xdotool getwindowname "$wid" 2>/dev/null)
+        at=$(elapsed)
+        echo "seen $at $t"
+        awk -v a="$at" -v l="$step_limit" 'BEGIN { exit !(a >= l) }' && break
+        [[ "$t" =~ ^vorlix\ \ [0-9] ]] && awk -v a="$at" 'BEGIN { exit !(a >= 4) }' && break
+        pause 0.05
+    done
+    past 0.5 && echo "moved $(xdotool getwindowname "$wid")"
+    xdotool mousemove --window "$wid" 20 20 click 1
+    wait_on_program "$step_limit" "the keyboard focus on the window" focused '^vorlix'
+    finish
+    ;;
 watch-odd)
     # Neither a FIFO nor a folder at the timeline's place holds the show.
+    # Each takes the file's place in one rename, so that no look of the
+    # viewer finds the place empty (a busy machine can hold a script between
+    # a removal and what follows it for longer than a look). A folder cannot
+    # be renamed over a FIFO: the data folder, a link, is switched to a copy
+    # that has the folder instead.
+    mv data data-1 && ln -s data-1 data
+    cp -a data-1 data-2 && rm data-2/syncpoints.rys && mkdir data-2/syncpoints.rys
     start --window 320x180 --watch
-    rm data/syncpoints.rys && mkfifo data/syncpoints.rys
+    mkfifo data/.fifo && mv -f data/.fifo data/syncpoints.rys
     logged 'Timeline not read again' 1
     moving "$(xdotool getwindowname "$wid")"
-    rm data/syncpoints.rys && mkdir data/syncpoints.rys
+    ln -s data-2 data.new && mv -T data.new data
     logged 'Timeline not read again' 2
     moving "$(xdotool getwindowname "$wid")"
     finish

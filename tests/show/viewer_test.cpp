@@ -4,6 +4,7 @@
 // this reads what it saw, the log and the standard error stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -324,6 +325,31 @@ TEST(Viewer, MakersStepToAFrameMarkItAndSeeRefusalsInTheTitle)
     EXPECT_LT(at, 59.442) << playing[0];
     EXPECT_NE(playing[0].find("  scene 03  "), std::string::npos) << playing[0];
     EXPECT_EQ(playing[0].find("refused"), std::string::npos) << playing[0];
+}
+
+// The picture follows the listener: with the music heard 2 s late
+// (--audio-offset 2000 on the silent output) the show's time stands at its
+// start for the first 2 s of the music, then moves. Each title seen is
+// within a second (the time to notice the music's start, and the title's
+// rounding) of what the delayed clock allows; a clock that ignores the
+// delay shows about 2 s more.
+TEST(Viewer, TheShowTimeWaitsForADelayedListener)
+{
+    Drive d = RunScenario("offset");
+    ExpectCleanRun(d);
+    const double kDelay = 2.0, kNotice = 1.0;
+    int titled = 0;
+    for (const std::string& line : LinesStarting(d.seen, "seen ")) {
+        std::istringstream words(line.substr(5));
+        double since = -1.0, shown = -1.0;
+        std::string name;
+        if (!(words >> since >> name >> shown) || name != "vorlix")
+            continue; // before the first title with a time
+        ++titled;
+        EXPECT_LE(shown, std::max(0.0, since - kDelay) + kNotice) << line;
+    }
+    EXPECT_GT(titled, 0) << d.seen;
+    EXPECT_EQ(LinesStarting(d.seen, "moved vorlix  ").size(), 1u) << d.seen;
 }
 
 TEST(Viewer, WatchRefusesAFifoOrAFolderAndGoesOn)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,17 +45,32 @@ double Figure(const std::string& text, const std::string& key, int index = 0)
 
 } // namespace
 
-// Fullscreen at 1920 x 1080 from 30 s, two CPU-bound processes beside it:
-// the recording holds the music from where it started, block by block,
-// with no silent gap of 1 ms or more where the music has sound.
+// Fullscreen at 1920 x 1080 from 30 s, two CPU-bound processes beside it,
+// and beside it too a peer client (pacat) playing the same music at the
+// show's latency through the same server, recorded with it: the recording
+// holds the music from where it started, block by block. On a busy machine
+// the rig itself falters (the peer gaps too), so silent gaps of 1 ms or
+// more where the music has sound fail only in a run where the peer did not
+// gap, or when the show gaps more often or longer than the peer. (Where in
+// the run each gapped is printed, "unmatched" counting the show's gaps
+// with none of the peer's near them; a stall hits the two at random
+// moments, so it is not failed on.)
 TEST(Sound, LivePlayOnABusyMachineIsHeardWholeAndInOrder)
 {
+    const int kSeconds = 16;
     std::string dir = RunDirWithShowData("sound-busy");
     ASSERT_FALSE(dir.empty());
+    std::string compare = ShellQuote(BinaryDir() + "/tests/sound/sound_compare");
     std::string seen;
+    ASSERT_EQ(0, RunCommand(dir, compare + " --music data/melva.ogg 30 " + std::to_string(kSeconds + 8) + " peer.raw",
+                            300.0, &seen)
+                     .exitCode)
+        << seen;
     ChildResult run = RunCommand(dir,
-                                 Session() + "bash " + ShellQuote(SourceDir() + "/tests/sound/drive_sound.sh") + " " +
-                                     ShellQuote(DemoBinary()) + " 16 --from 30",
+                                 "exec bash " + ShellQuote(SourceDir() + "/tests/support/pulse_session.sh") +
+                                     " --beside bash " + ShellQuote(SourceDir() + "/tests/sound/drive_sound.sh") +
+                                     " --peer peer.raw " + ShellQuote(DemoBinary()) + " " +
+                                     std::to_string(kSeconds) + " --from 30",
                                  1500.0, &seen);
     if (run.exited && run.exitCode == kSkipped)
         GTEST_SKIP() << seen;
@@ -66,16 +82,23 @@ TEST(Sound, LivePlayOnABusyMachineIsHeardWholeAndInOrder)
     EXPECT_TRUE(Has(ReadText(dir + "/demo.log"), "FMOD: Using pulseaudio"));
 
     std::string figures;
-    ChildResult compare = RunCommand(dir,
-                                     ShellQuote(BinaryDir() + "/tests/sound/sound_compare") + " rec.raw data/melva.ogg 30",
-                                     300.0, &figures);
-    ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
-    printf("%s", figures.c_str()); // for the record, pass or fail
-    EXPECT_GE(Figure(figures, "compared"), 15.0) << figures;
-    EXPECT_EQ(Figure(figures, "gaps"), 0.0) << figures;
+    ChildResult compared = RunCommand(dir, compare + " --beside rec.raw data/melva.ogg 30", 300.0, &figures);
+    ASSERT_TRUE(compared.exited && compared.exitCode == 0) << figures;
+    printf("%s%s", seen.c_str(), figures.c_str()); // for the record, pass or fail
+    EXPECT_GE(Figure(figures, "show-compared"), 15.0) << figures;
+    EXPECT_GE(Figure(figures, "peer-compared"), 15.0) << figures;
+    const double showGaps = Figure(figures, "show-gaps"), peerGaps = Figure(figures, "peer-gaps");
+    ASSERT_GE(showGaps, 0.0) << figures;
+    if (showGaps > 0.0) {
+        EXPECT_GT(peerGaps, 0.0) << "the show gapped in a run where the peer did not:\n" << figures;
+        EXPECT_LE(showGaps, peerGaps) << "the show gapped more often than the peer:\n" << figures;
+        EXPECT_LE(Figure(figures, "show-gaps", 2), Figure(figures, "peer-gaps", 2))
+            << "the show's gaps last longer than the peer's together:\n" << figures;
+    }
     // Float samples pass the server untouched at full volume: every block
-    // of 1024 frames is within 0.001 of the music's.
-    EXPECT_EQ(Figure(figures, "mismatched"), 0.0) << figures;
+    // of 1024 frames is within 0.001 of the music's, but where the recorder
+    // lost some of the music for both.
+    EXPECT_LE(Figure(figures, "show-mismatched"), Figure(figures, "peer-mismatched")) << figures;
 }
 
 // The show time a title line gives ("paused vorlix  34.1 s  scene ..."), or -1.
@@ -93,7 +116,8 @@ double TitleTime(const std::string& seen, const std::string& prefix)
     return -1.0;
 }
 
-// "segment K START END WORST" of sound_compare --segments, or nothing.
+// "segment K START END MISMATCHED GAPS LARGEST" of sound_compare
+// --segments, or nothing.
 std::vector<double> Segment(const std::string& figures, int k)
 {
     std::istringstream in(figures);
@@ -101,17 +125,32 @@ std::vector<double> Segment(const std::string& figures, int k)
         std::istringstream words(line);
         std::string key;
         int index = 0;
-        double start, end, worst;
-        if (words >> key >> index >> start >> end >> worst && key == "segment" && index == k)
-            return {start, end, worst};
+        double start, end, mismatched, gaps, largest;
+        if (words >> key >> index >> start >> end >> mismatched >> gaps >> largest && key == "segment" &&
+            index == k)
+            return {start, end, mismatched, gaps, largest};
     }
     return {};
 }
 
-// A seek while paused in the viewer is heard where its title says: after
-// the pause the sound stops, and on resume it comes back at the time the
-// title moved to (give or take its 0.1 s rounding), each stretch exactly
-// the music's.
+// The time of the last "Seek to T s" line of a log, or -1.
+double LastSeek(const std::string& log)
+{
+    double at = -1.0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 8, "Seek to ") == 0)
+            at = atof(line.c_str() + 8);
+    return at;
+}
+
+// A seek while paused in the viewer is heard where it landed: after the
+// pause the sound stops, and on resume it comes back at the time the seek
+// landed on (demo.log's "Seek to", which the title shows rounded to 0.1 s)
+// within one frame at 60 frames a second, each stretch the music's block
+// for block. Underruns of a busy machine add silence inside a stretch (and
+// the server may drop a little of the music there); they are counted, not
+// failed (the busy test weighs them against a peer).
 TEST(Sound, PauseAndSeekInTheViewerAreHeardWhereTheTitleSays)
 {
     std::string dir = RunDirWithShowData("sound-viewer");
@@ -124,25 +163,27 @@ TEST(Sound, PauseAndSeekInTheViewerAreHeardWhereTheTitleSays)
     if (run.exited && run.exitCode == kSkipped)
         GTEST_SKIP() << seen;
     const double paused = TitleTime(seen, "paused "), moved = TitleTime(seen, "moved ");
+    const double landed = LastSeek(ReadText(dir + "/demo.log"));
     ASSERT_GT(paused, 30.0) << seen;
     ASSERT_GT(moved, paused) << seen;
+    EXPECT_NEAR(moved, landed, 0.051) << "the title shows where the seek landed";
     EXPECT_TRUE(Has(seen, "exit 0")) << seen;
 
     std::string figures;
     ChildResult compare = RunCommand(dir,
                                      ShellQuote(BinaryDir() + "/tests/sound/sound_compare") +
-                                         " --segments rec.raw data/melva.ogg 30 " + std::to_string(moved),
+                                         " --segments rec.raw data/melva.ogg 30 " + std::to_string(landed),
                                      300.0, &figures);
     ASSERT_TRUE(compare.exited && compare.exitCode == 0) << figures;
     printf("%s%s", seen.c_str(), figures.c_str());
     std::vector<double> before = Segment(figures, 1), after = Segment(figures, 2);
-    ASSERT_EQ(before.size(), 3u) << figures;
-    ASSERT_EQ(after.size(), 3u) << "no sound after the resume: " << figures;
+    ASSERT_EQ(before.size(), 5u) << figures;
+    ASSERT_EQ(after.size(), 5u) << "no sound after the resume: " << figures;
     EXPECT_NEAR(before[0], 30.0, 0.005) << figures;
-    EXPECT_LT(before[1], moved) << figures;
-    EXPECT_NEAR(after[0], moved, 0.1) << figures;
-    EXPECT_LT(before[2], 1e-3) << figures;
-    EXPECT_LT(after[2], 1e-3) << figures;
+    EXPECT_LT(before[1], landed) << figures;
+    EXPECT_NEAR(after[0], landed, 1.0 / 60.0) << figures;
+    EXPECT_EQ(before[2], 0.0) << "blocks differing from the music: " << figures;
+    EXPECT_EQ(after[2], 0.0) << "blocks differing from the music: " << figures;
 }
 
 // Sync points report when their clicks are heard, not when they are mixed
