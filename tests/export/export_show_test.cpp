@@ -892,7 +892,7 @@ TEST_F(ExportShow, UnreadableImagesAreNamedOnceAndCountedAndTheExportGoesOn)
     ASSERT_TRUE(r.exited && r.exitCode == 0) << output << errors;
     const std::string cloud = "vorlix: image ./data/cloud.png not read: image too large: 60000 x 60000";
     const std::string logo =
-        "vorlix: image ./data/tyxlogo.jpg not read: cannot read the image size (not a JPEG file)\n";
+        "vorlix: image ./data/tyxlogo.jpg not read: cannot read the image size (not a PNG, JPEG or BMP file)\n";
     EXPECT_NE(errors.find(cloud), std::string::npos) << errors;
     EXPECT_EQ(errors.find(cloud), errors.rfind(cloud)) << "said once\n" << errors;
     EXPECT_NE(errors.find(logo), std::string::npos) << errors;

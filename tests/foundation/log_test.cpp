@@ -178,7 +178,7 @@ TEST(Log, ProblemsAreKeptWholeWhereLinesAreCut)
         void (*body)(void*);
         std::string logged, said;
     } cases[] = {
-        {"Log", LongThroughLog, kLongMessage.substr(0, 1023), ""},
+        {"Log", LongThroughLog, kLongMessage.substr(0, 1023) + "\n", ""},
         {"LogProblem with its echo", LongThroughLogProblem, kLongMessage + "\n", "vorlix: " + kLongMessage + "\n"},
         {"LogAndSay", LongThroughLogAndSay, kLongMessage + "\n", "vorlix: " + kLongMessage + "\n"},
     };
