@@ -53,6 +53,12 @@ const int kPeriodFrames = kStepFrames;
 // At most this many periods are handed to the paced fallback in one callback
 // after a stall, so that a long stall does not rush the music through.
 const int kMaxCatchUpPeriods = 8;
+// How long a device may be late past its buffer before it is stood in for.
+// A busy machine holds the output's thread back by a few hundred ms (240 ms
+// seen at a load of 20), and the music the stand-in renders then is music
+// the listener never hears; a suspended sink stays silent for good, so the
+// second's wait costs it nothing.
+const double kStandInAfterSeconds = 1.0;
 const int kMaxSyncsPerBlock = 256;
 // Reports on their way to the listener: a second of steps on every channel,
 // and far more sync points than a timeline holds.
@@ -343,6 +349,12 @@ bool AnyChannelPlays()
     return false;
 }
 
+// Device frames past its buffer that a device may be late by.
+int64_t StandInSlack()
+{
+    return std::max<int64_t>(layer.period, int64_t(kStandInAfterSeconds * layer.rate));
+}
+
 // A device that stopped asking (a suspended sink) is stood in for: while
 // it does not ask, the streams are rendered for no listener at the pace the
 // device had, under the device's own lock so that an ask that comes back
@@ -353,7 +365,7 @@ void StandInForAStalledDevice()
         return;
     HeardClock& heard = layer.heard;
     if (!layer.standingIn) {
-        if (!heard.Stalled(SteadySeconds(), layer.period))
+        if (!heard.Stalled(SteadySeconds(), StandInSlack()))
             return;
         layer.standingIn = true;
         layer.asksAtStandIn = heard.Asks();
@@ -379,9 +391,10 @@ void StandInForAStalledDevice()
     if (rendered && notice && AnyChannelPlays() && !layer.noticed.exchange(true)) {
         char text[200];
         snprintf(text, sizeof text,
-                 "the output has not asked for sound for longer than its %d ms buffer: the music keeps time on "
-                 "a steady clock until it asks again",
-                 int((layer.period + layer.latencyFrames) * 1000 / layer.rate));
+                 "the output has not asked for sound for longer than its %d ms buffer and %d ms more: the music "
+                 "keeps time on a steady clock until it asks again",
+                 int((layer.period + layer.latencyFrames) * 1000 / layer.rate),
+                 int(StandInSlack() * 1000 / layer.rate));
         notice(text);
     }
 }

@@ -83,7 +83,7 @@ signed char FSOUND_SetOutputDelay(int ms);
 
 // Ours: a device that stops asking for sound (a suspended sink) would stop
 // every stream where it stands, and with them their sync points. Once it
-// has not asked for longer than its buffer and one period more, the layer
+// has not asked for longer than its buffer and a second more, the layer
 // keeps time on a steady clock, renders the streams at their pace for no
 // listener, and takes the device's time again when it asks. The callback is
 // told once, on the layer's reporting thread, with a line of text (no line
