@@ -14,7 +14,7 @@ frames="${2:-60}"
 scenes="${3:-0,2}"
 shift $(( $# < 3 ? $# : 3 ))
 settings=("$@")
-[ ${#settings[@]} -gt 0 ] || settings=(veryfast:17 superfast:21 superfast:19 veryfast:21 ultrafast:17)
+[ ${#settings[@]} -gt 0 ] || settings=(veryfast:17 superfast:21 superfast:19 veryfast:20 faster:17)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$root/$build/vorlix-data" make "$work/data" > /dev/null
