@@ -19,8 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,43 +33,12 @@ extern "C" {
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
 #include "shell/video_writer.h"
-#include "timeline/viewer_keys.h"
 
 namespace {
 
 const int kFps = 60;
 const int kWidth = 1920;
 const int kHeight = 1080;
-
-double ProcessCpu()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
-double ThreadCpu()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// The first frame at or after each scene's cut.
-std::vector<int64_t> SceneFirstFrames()
-{
-    const int rate = musicStream.SampleRate();
-    std::vector<SyncPoint> points;
-    for (uint32_t i = 0; i < demo.SyncCount(); ++i)
-        points.push_back(demo.Point(i));
-    const int64_t musicMs = rate > 0 ? int64_t(musicStream.LengthSamples()) * 1000 / rate : 0;
-    const ShowMarks marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
-    std::vector<int64_t> firsts;
-    for (uint64_t offset : marks.sceneStartOffsets)
-        firsts.push_back(FrameAtOrAfter(double(offset) / rate, kFps));
-    return firsts;
-}
 
 struct Planes {
     std::vector<unsigned char> y, u, v;
@@ -153,7 +120,7 @@ int main(int argc, char** argv)
     ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
     if (!runner.Start(ExtensionReport::Stderr))
         return 1;
-    const std::vector<int64_t> firsts = SceneFirstFrames();
+    const std::vector<int64_t> firsts = ShowSceneFrames(kFps).firstFrames;
 
     // The frames, bottom-up as read back.
     const size_t frameBytes = size_t(ReadBackStride(kWidth)) * kHeight;
@@ -187,12 +154,12 @@ int main(int argc, char** argv)
     double plainCpu = 0.0, fullCpu = 0.0;
     PlaneDifference dy, du, dv;
     for (const auto& frame : drawn) {
-        double t = ThreadCpu();
+        double t = BenchThreadCpu();
         plain.Convert(frame.data(), &a);
-        plainCpu += ThreadCpu() - t;
-        t = ThreadCpu();
+        plainCpu += BenchThreadCpu() - t;
+        t = BenchThreadCpu();
         full.Convert(frame.data(), &b);
-        fullCpu += ThreadCpu() - t;
+        fullCpu += BenchThreadCpu() - t;
         PlaneDifference y = Compare(a.y, b.y), u = Compare(a.u, b.u), v = Compare(a.v, b.v);
         dy.differing += y.differing;
         dy.largest = std::max(dy.largest, y.largest);
@@ -221,7 +188,7 @@ int main(int argc, char** argv)
         VideoWriter writer;
         writer.UseQuality(preset.c_str(), crf);
         std::string error;
-        const double cpu = ProcessCpu();
+        const double cpu = BenchProcessCpu();
         const double wall = BenchNow();
         if (!writer.Open(path.c_str(), kWidth, kHeight, kFps, 48000, 2, &error)) {
             fprintf(stderr, "export_quality: %s\n", error.c_str());
@@ -235,7 +202,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "export_quality: %s\n", error.c_str());
             return 1;
         }
-        const double used = ProcessCpu() - cpu;
+        const double used = BenchProcessCpu() - cpu;
         FILE* f = fopen(path.c_str(), "rb");
         long size = 0;
         if (f) {

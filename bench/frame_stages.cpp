@@ -20,8 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +29,6 @@
 #include "shell/globals.h"
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
-#include "timeline/viewer_keys.h"
 
 namespace {
 
@@ -41,17 +38,7 @@ const int kHeight = 1080;
 
 struct Clocks {
     double wall, process, thread;
-    static Clocks Now()
-    {
-        struct rusage usage;
-        getrusage(RUSAGE_SELF, &usage);
-        timespec t;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return Clocks{BenchNow(),
-                      double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                          1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec),
-                      double(t.tv_sec) + 1e-9 * double(t.tv_nsec)};
-    }
+    static Clocks Now() { return Clocks{BenchNow(), BenchProcessCpu(), BenchThreadCpu()}; }
 };
 
 const char* const kStages[] = {"window clear", "scene into capture", "glow composite", "overlay", "readback"};
@@ -90,12 +77,7 @@ int main(int argc, char** argv)
     layerDrawer.SetPath(reference ? LayerPath::Reference : LayerPath::Auto);
     demo.SetModelPath(reference ? ModelPath::Reference : ModelPath::Auto);
 
-    const int rate = musicStream.SampleRate();
-    std::vector<SyncPoint> points;
-    for (uint32_t i = 0; i < demo.SyncCount(); ++i)
-        points.push_back(demo.Point(i));
-    const int64_t musicMs = rate > 0 ? int64_t(musicStream.LengthSamples()) * 1000 / rate : 0;
-    const ShowMarks marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
+    const BenchScenes cuts = ShowSceneFrames(kFps);
     CScene* const scenes[] = {&scene00, &scene01, &scene02, &scene03, &scene04, &scene05, &scene06, &scene07};
     std::vector<unsigned char> pixels(size_t(ReadBackStride(kWidth)) * kHeight);
 
@@ -106,9 +88,9 @@ int main(int argc, char** argv)
     for (const char* stage : kStages)
         printf(" %24s", stage);
     printf(" %24s\n", "frame");
-    for (size_t s = 0; s < marks.sceneStartOffsets.size() && s < 8; ++s) {
-        const int64_t first = FrameAtOrAfter(double(marks.sceneStartOffsets[s]) / rate, kFps) + kFps;
-        TimelineCatchUp music(&demo, rate);
+    for (size_t s = 0; s < cuts.firstFrames.size() && s < 8; ++s) {
+        const int64_t first = cuts.firstFrames[s] + kFps;
+        TimelineCatchUp music(&demo, musicStream.SampleRate());
         if (!runner.SeekTo(StepTime{first, kFps}, kFps, &music))
             break;
         CScene* scene = scenes[demo.SceneIndex()];

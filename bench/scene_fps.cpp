@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -41,7 +40,6 @@
 #include "shell/globals.h"
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
-#include "timeline/viewer_keys.h"
 
 namespace {
 
@@ -83,32 +81,16 @@ struct Scene {
 // Each scene's first frame and length in frames, from the timeline's cuts.
 std::vector<Scene> SceneSpans(int64_t wanted)
 {
-    const int rate = musicStream.SampleRate();
-    std::vector<SyncPoint> points;
-    for (uint32_t i = 0; i < demo.SyncCount(); ++i)
-        points.push_back(demo.Point(i));
-    const int64_t musicMs = rate > 0 ? int64_t(musicStream.LengthSamples()) * 1000 / rate : 0;
-    const ShowMarks marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
-    auto frameOf = [&](uint64_t offset) { return FrameAtOrAfter(double(offset) / rate, kFps); };
-    const int64_t end = marks.endOffset >= 0 ? frameOf(uint64_t(marks.endOffset)) : -1;
+    const BenchScenes cuts = ShowSceneFrames(kFps);
     std::vector<Scene> scenes;
-    const std::vector<uint64_t>& starts = marks.sceneStartOffsets;
+    const std::vector<int64_t>& starts = cuts.firstFrames;
     for (size_t s = 0; s < starts.size(); ++s) {
-        int64_t first = frameOf(starts[s]);
-        int64_t until = s + 1 < starts.size() ? frameOf(starts[s + 1]) : end;
+        int64_t first = starts[s];
+        int64_t until = s + 1 < starts.size() ? starts[s + 1] : cuts.endFrame;
         int64_t length = until > first ? until - first : wanted;
         scenes.push_back(Scene{first, length < wanted ? length : wanted});
     }
     return scenes;
-}
-
-// CPU seconds of the whole process, every thread.
-double CpuNow()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 }
 
 uint64_t Checksum(const std::vector<unsigned char>& pixels)
@@ -163,7 +145,7 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
         return;
     }
     double start = BenchNow();
-    double cpuStart = CpuNow();
+    double cpuStart = BenchProcessCpu();
     int64_t drawn = 0;
     for (int64_t k = scene.firstFrame; k < scene.firstFrame + scene.frames; ++k) {
         clock->frame = k;
@@ -175,7 +157,7 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
         ++drawn;
     }
     result->seconds += BenchNow() - start;
-    result->cpu += CpuNow() - cpuStart;
+    result->cpu += BenchProcessCpu() - cpuStart;
     result->frames += drawn;
     ReadBack(pixels);
     uint64_t sum = Checksum(*pixels);
@@ -256,11 +238,11 @@ int main(int argc, char** argv)
         for (size_t s = 0; s < scenes.size(); ++s) {
             glowPass.SetPath(GlowPath::Reference);
             double start = BenchNow();
-            double cpuStart = CpuNow();
+            double cpuStart = BenchProcessCpu();
             for (int64_t i = 0; i < scenes[s].frames; ++i)
                 GlowFrame();
             glowSeconds[s] += BenchNow() - start;
-            glowCpu[s] += CpuNow() - cpuStart;
+            glowCpu[s] += BenchProcessCpu() - cpuStart;
             for (size_t p = 0; p < sets.size(); ++p)
                 PlayScene(&runner, &clock, scenes[s], sets[p], &results[s][p], &pixels);
             // What one window clear and one readback cost, for the table's
