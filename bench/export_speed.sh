@@ -6,12 +6,15 @@
 # default) times the bare glow pass (clear, capture, reference composite:
 # the floor) over FRAMES frames and, right after it, an export of FRAMES
 # frames at 1920 x 1080, 60 fps from 1 s after the scene's cut; prints each
-# rate with its ratio to the floor measured beside it, and the load.
+# rate with its ratio to the floor measured beside it, and the load. The
+# export's rate is its own progress line's, written every 60 frames: FRAMES
+# is at least 60.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="${1:-build}"
 frames="${2:-120}"
+[ "$frames" -ge 60 ] || frames=60
 shift $(( $# < 2 ? $# : 2 ))
 wanted=("$@")
 work="$(mktemp -d)"
