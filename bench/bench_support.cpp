@@ -13,6 +13,7 @@
 #include "audio/fsound.h"
 #include "core/window.h"
 #include "core/show_clock.h"
+#include "scenes/scene_common.h"
 #include "shell/globals.h"
 #include "shell/show_surface.h"
 #include "shell/startup.h"
@@ -54,6 +55,18 @@ BenchScenes ShowSceneFrames(int fps)
         scenes.firstFrames.push_back(frameOf(offset));
     scenes.endFrame = marks.endOffset >= 0 ? frameOf(uint64_t(marks.endOffset)) : -1;
     return scenes;
+}
+
+BenchShow::BenchShow(int fps) : clock(fps), runner(&demo, &glowPass, &layerDrawer, &clock) {}
+
+bool BenchShow::Open(const char* tool)
+{
+    if (!surface.OpenUnseen(1920, 1080)) {
+        fprintf(stderr, "%s: no OpenGL context (offscreen: %s)\n", tool, surface.OffscreenFailure().c_str());
+        return false;
+    }
+    SetSceneLevelSource(BenchLevel);
+    return runner.Start(ExtensionReport::Stderr);
 }
 
 bool OpenBenchContext(ShowSurface* surface)

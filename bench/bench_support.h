@@ -8,8 +8,11 @@
 
 #include "postfx/glow_pass.h"
 
+#include "core/show_clock.h"
+#include "shell/show_runner.h"
+#include "shell/show_surface.h"
+
 struct FSOUND_STREAM;
-class ShowSurface;
 
 // Seconds on a monotonic clock.
 double BenchNow();
@@ -26,6 +29,19 @@ struct BenchScenes {
     int64_t endFrame = -1;
 };
 BenchScenes ShowSceneFrames(int fps);
+
+// The show as the export opens it, on the shell's objects: an unseen
+// 1920 x 1080 surface, the music stepped rather than played, the layered
+// scenes at BenchLevel, the runner on a fixed clock at fps. Open says on
+// stderr, under the tool's name, what failed.
+struct BenchShow {
+    explicit BenchShow(int fps);
+    bool Open(const char* tool);
+
+    ShowSurface surface;
+    FixedClock clock;
+    ShowRunner runner;
+};
 
 // A 1920 x 1080 offscreen GL context opened as the export opens its own
 // (no display needed), current, GLEW and the image library ready; false

@@ -110,16 +110,11 @@ int main(int argc, char** argv)
     if (frames < 1 || wanted.empty() || chdir(argv[1]) != 0)
         return 2;
 
-    ShowSurface surface;
-    if (!surface.OpenUnseen(kWidth, kHeight)) {
-        fprintf(stderr, "export_quality: no OpenGL context\n");
+    BenchShow show(kFps);
+    if (!show.Open("export_quality"))
         return 1;
-    }
-    SetSceneLevelSource(BenchLevel);
-    FixedClock clock(kFps);
-    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
-    if (!runner.Start(ExtensionReport::Stderr))
-        return 1;
+    ShowRunner& runner = show.runner;
+    FixedClock& clock = show.clock;
     const std::vector<int64_t> firsts = ShowSceneFrames(kFps).firstFrames;
 
     // The frames, bottom-up as read back.

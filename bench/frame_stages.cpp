@@ -61,16 +61,11 @@ int main(int argc, char** argv)
     if (frames < 1 || (set != "fast" && set != "whole" && set != "reference") || chdir(argv[1]) != 0)
         return 2;
 
-    ShowSurface surface;
-    if (!surface.OpenUnseen(kWidth, kHeight)) {
-        fprintf(stderr, "frame_stages: no OpenGL context\n");
+    BenchShow show(kFps);
+    if (!show.Open("frame_stages"))
         return 1;
-    }
-    SetSceneLevelSource(BenchLevel);
-    FixedClock clock(kFps);
-    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
-    if (!runner.Start(ExtensionReport::Stderr))
-        return 1;
+    ShowRunner& runner = show.runner;
+    FixedClock& clock = show.clock;
     const bool reference = set == "reference";
     glowPass.SetPath(reference ? GlowPath::Reference : GlowPath::Auto);
     glowPass.SetWhiteTiles(set == "fast");

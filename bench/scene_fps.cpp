@@ -198,16 +198,11 @@ int main(int argc, char** argv)
     }
 
     // As the export opens it: unseen, the music stepped, not played.
-    ShowSurface surface;
-    if (!surface.OpenUnseen(kWidth, kHeight)) {
-        fprintf(stderr, "scene_fps: no OpenGL context (offscreen: %s)\n", surface.OffscreenFailure().c_str());
+    BenchShow show(kFps);
+    if (!show.Open("scene_fps"))
         return 1;
-    }
-    SetSceneLevelSource(BenchLevel);
-    FixedClock clock(kFps);
-    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
-    if (!runner.Start(ExtensionReport::Stderr))
-        return 1;
+    ShowRunner& runner = show.runner;
+    FixedClock& clock = show.clock;
 
     const std::vector<Scene> scenes = SceneSpans(frames);
     std::vector<unsigned char> pixels;

@@ -134,18 +134,7 @@ class GlowTilesOnGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(OpenTestContext(1920, 1080)); }
 
-    static RyGlowPass& Glow()
-    {
-        static RyGlowPass* glow = nullptr;
-        if (!glow) {
-            glow = new RyGlowPass();
-            glow->Create();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow->Composite();
-            glPopAttrib();
-        }
-        return *glow;
-    }
+    static RyGlowPass& Glow() { return PrimedGlowPass(); }
 
     void SetUp() override { ASSERT_EQ(Glow().ActivePath(), GlowPath::Shader) << "this GL has no GLSL"; }
     void TearDown() override { Glow().SetWhiteTiles(true); }
