@@ -387,7 +387,14 @@ void RyGlowPass::DrawShaderTiles()
     lastDrawnShare = v[2] > 0 && v[3] > 0 ? double(drawn) / (double(v[2]) * v[3]) : 1.0;
 
     // Only the scissor is put back: the list leaves the overlay its state.
-    glPushAttrib(GL_SCISSOR_BIT);
+    // Saved by hand, not on the attribute stack: Mesa's pop restores only the
+    // groups it saw change since the push, and a push and pop around the
+    // list hide the list's changes from the frame's own pop, so the capture
+    // binding and the layer weight as colour outlived the frame and the
+    // next frame's models drew with them.
+    GLint savedScissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, savedScissor);
+    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
     glEnable(GL_SCISSOR_TEST);
     if (drawn < long(v[2]) * v[3]) {
         glScissor(v[0], v[1], v[2], v[3]);
@@ -406,7 +413,9 @@ void RyGlowPass::DrawShaderTiles()
         glScissor(v[0] + r.x, v[1] + r.y, r.w, r.h);
         glCallList(compositeList);
     }
-    glPopAttrib();
+    glScissor(savedScissor[0], savedScissor[1], savedScissor[2], savedScissor[3]);
+    if (!scissorWasOn)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 // The state every path leaves for the overlay: additive blending, no depth

@@ -186,6 +186,79 @@ TEST_F(GlowTilesOnGl, MadeCapturesComeOutAsDrawnWhole)
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
+// What a frame's outer attribute push must undo of the composite: the
+// state the next frame's scene draws with. The software GL's pop restores
+// only the groups it saw change since the push, and a push and pop nested
+// around the composite's list hid the list's changes from the outer pop:
+// the next frame's models then drew with the capture bound and the layer
+// weight as their colour.
+struct FrameState {
+    GLint activeUnit = 0, boundOnUnit0 = 0;
+    GLboolean textureOnUnit0 = GL_FALSE, depthTest = GL_FALSE, blend = GL_FALSE;
+    GLfloat colour[4] = {0, 0, 0, 0};
+
+    static FrameState Read()
+    {
+        FrameState s;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeUnit);
+        glGetFloatv(GL_CURRENT_COLOR, s.colour);
+        s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+        s.blend = glIsEnabled(GL_BLEND);
+        glActiveTextureARB(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.boundOnUnit0);
+        s.textureOnUnit0 = glIsEnabled(GL_TEXTURE_2D);
+        glActiveTextureARB(GLenum(s.activeUnit));
+        return s;
+    }
+};
+
+void ExpectSameState(const FrameState& before, const FrameState& after)
+{
+    EXPECT_EQ(after.activeUnit, before.activeUnit);
+    EXPECT_EQ(after.boundOnUnit0, before.boundOnUnit0);
+    EXPECT_EQ(after.textureOnUnit0, before.textureOnUnit0);
+    EXPECT_EQ(after.depthTest, before.depthTest);
+    EXPECT_EQ(after.blend, before.blend);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after.colour[i], before.colour[i]) << "current colour [" << i << "]";
+}
+
+TEST_F(GlowTilesOnGl, TheFramesPushUndoesTheCompositesState)
+{
+    struct Case {
+        const char* name;
+        Rgba8 content;
+        bool whiteTiles;
+    };
+    const Case cases[] = {
+        {"drawn whole", UniformContent(1920, 1080, kGlowWhiteLevel), false},
+        {"tiled, every tile left out", UniformContent(1920, 1080, kGlowWhiteLevel), true},
+        {"tiled, every tile drawn", SmoothContent(1920, 1080), true},
+    };
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Unlike everything the composite leaves: another unit active,
+        // another texture on unit 0 and off, depth test on, blend off, white.
+        glActiveTextureARB(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, other);
+        glDisable(GL_TEXTURE_2D);
+        glActiveTextureARB(GL_TEXTURE1);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        const FrameState before = FrameState::Read();
+        Glow().SetWhiteTiles(c.whiteTiles);
+        CompositeContent(Glow(), c.content, 0, 0, 1920, 1080);
+        ExpectSameState(before, FrameState::Read());
+    }
+    glActiveTextureARB(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &other);
+    glDisable(GL_DEPTH_TEST);
+}
+
 float testLevel = 0.0f;
 float TestLevel()
 {
