@@ -3,13 +3,45 @@
 // What the benchmarks share: a clock, a GL context, an opened music
 // stream and a steady music level.
 
+#include <cstdint>
+#include <vector>
+
 #include "postfx/glow_pass.h"
 
+#include "core/show_clock.h"
+#include "shell/show_runner.h"
+#include "shell/show_surface.h"
+
 struct FSOUND_STREAM;
-class ShowSurface;
 
 // Seconds on a monotonic clock.
 double BenchNow();
+// CPU seconds of the whole process (every thread: the software renderer's
+// own threads do most of the drawing), and of the calling thread alone.
+double BenchProcessCpu();
+double BenchThreadCpu();
+
+// Where the loaded show's scenes start, each as the first frame at or after
+// its cut at fps, and the frame it ends at (-1 where it names no end), from
+// the shell's controller and music.
+struct BenchScenes {
+    std::vector<int64_t> firstFrames;
+    int64_t endFrame = -1;
+};
+BenchScenes ShowSceneFrames(int fps);
+
+// The show as the export opens it, on the shell's objects: an unseen
+// 1920 x 1080 surface, the music stepped rather than played, the layered
+// scenes at BenchLevel, the runner on a fixed clock at fps. Open says on
+// stderr, under the tool's name, what failed.
+struct BenchShow {
+    explicit BenchShow(int fps);
+    bool Open(const char* tool);
+
+    ShowSurface surface;
+    FixedClock clock;
+    ShowRunner runner;
+};
 
 // A 1920 x 1080 offscreen GL context opened as the export opens its own
 // (no display needed), current, GLEW and the image library ready; false

@@ -3,7 +3,8 @@
 // rate. The frames are made on the calling thread as rendering would be;
 // the time spent making them is printed too.
 //
-//   export_encode [frames=300] [preset=veryfast] [crf=17] [output=export_encode.mp4]
+//   export_encode [frames=300] [preset crf] [output=export_encode.mp4]
+// (without a preset and crf, the writer's defaults)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -72,8 +73,9 @@ void MakeFrame(int k, const std::vector<unsigned char>& backdrop, std::vector<un
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? atoi(argv[1]) : 300;
-    const char* preset = argc > 2 ? argv[2] : "veryfast";
-    int crf = argc > 3 ? atoi(argv[3]) : 17;
+    const bool ownQuality = argc > 3;
+    const char* preset = ownQuality ? argv[2] : "(default)";
+    int crf = ownQuality ? atoi(argv[3]) : 0;
     const char* output = argc > 4 ? argv[4] : "export_encode.mp4";
     if (frames <= 0) {
         fprintf(stderr, "export_encode: frames must be positive\n");
@@ -81,7 +83,8 @@ int main(int argc, char** argv)
     }
 
     VideoWriter writer;
-    writer.UseQuality(preset, crf);
+    if (ownQuality)
+        writer.UseQuality(preset, crf);
     std::string error;
     if (!writer.Open(output, kWidth, kHeight, kFps, kRate, 2, &error)) {
         fprintf(stderr, "export_encode: %s\n", error.c_str());

@@ -13,7 +13,15 @@
 //
 // Usage: scene_fps SHOW_FOLDER [frames] [rounds] [path set ...]
 //   (SHOW_FOLDER holds ./data as vorlix-data makes it)
-// Path sets: reference, glow, layers, models, fast (default: all of them).
+// Path sets: reference, glow, layers, models, fast, whole (default: all of
+// them). "whole" is "fast" with the glow shader drawn over the whole
+// viewport, as before white tiles were left out: its checksums must match
+// "fast".
+//
+// Beside each rate the process's CPU time per frame (every thread: the
+// renderer's own threads do most of the drawing) and its ratio to the glow
+// composite's: on a busy machine the CPU a frame needs moves much less than
+// its wall time.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -32,7 +40,6 @@
 #include "shell/globals.h"
 #include "shell/show_runner.h"
 #include "shell/show_surface.h"
-#include "timeline/viewer_keys.h"
 
 namespace {
 
@@ -45,20 +52,23 @@ struct PathSet {
     GlowPath glow;
     LayerPath layers;
     ModelPath models;
+    bool whiteTiles;
 };
 
 // The reference drawing, each fast path alone over it, and all fast paths.
 const PathSet kPathSets[] = {
-    {"reference", GlowPath::Reference, LayerPath::Reference, ModelPath::Reference},
-    {"glow", GlowPath::Auto, LayerPath::Reference, ModelPath::Reference},
-    {"layers", GlowPath::Reference, LayerPath::Auto, ModelPath::Reference},
-    {"models", GlowPath::Reference, LayerPath::Reference, ModelPath::Auto},
-    {"fast", GlowPath::Auto, LayerPath::Auto, ModelPath::Auto},
+    {"reference", GlowPath::Reference, LayerPath::Reference, ModelPath::Reference, true},
+    {"glow", GlowPath::Auto, LayerPath::Reference, ModelPath::Reference, true},
+    {"layers", GlowPath::Reference, LayerPath::Auto, ModelPath::Reference, true},
+    {"models", GlowPath::Reference, LayerPath::Reference, ModelPath::Auto, true},
+    {"fast", GlowPath::Auto, LayerPath::Auto, ModelPath::Auto, true},
+    {"whole", GlowPath::Auto, LayerPath::Auto, ModelPath::Auto, false},
 };
 
 void UsePaths(const PathSet& set)
 {
     glowPass.SetPath(set.glow);
+    glowPass.SetWhiteTiles(set.whiteTiles);
     layerDrawer.SetPath(set.layers);
     demo.SetModelPath(set.models);
 }
@@ -71,19 +81,12 @@ struct Scene {
 // Each scene's first frame and length in frames, from the timeline's cuts.
 std::vector<Scene> SceneSpans(int64_t wanted)
 {
-    const int rate = musicStream.SampleRate();
-    std::vector<SyncPoint> points;
-    for (uint32_t i = 0; i < demo.SyncCount(); ++i)
-        points.push_back(demo.Point(i));
-    const int64_t musicMs = rate > 0 ? int64_t(musicStream.LengthSamples()) * 1000 / rate : 0;
-    const ShowMarks marks = MarksOf(points.data(), uint32_t(points.size()), rate, musicMs);
-    auto frameOf = [&](uint64_t offset) { return FrameAtOrAfter(double(offset) / rate, kFps); };
-    const int64_t end = marks.endOffset >= 0 ? frameOf(uint64_t(marks.endOffset)) : -1;
+    const BenchScenes cuts = ShowSceneFrames(kFps);
     std::vector<Scene> scenes;
-    const std::vector<uint64_t>& starts = marks.sceneStartOffsets;
+    const std::vector<int64_t>& starts = cuts.firstFrames;
     for (size_t s = 0; s < starts.size(); ++s) {
-        int64_t first = frameOf(starts[s]);
-        int64_t until = s + 1 < starts.size() ? frameOf(starts[s + 1]) : end;
+        int64_t first = starts[s];
+        int64_t until = s + 1 < starts.size() ? starts[s + 1] : cuts.endFrame;
         int64_t length = until > first ? until - first : wanted;
         scenes.push_back(Scene{first, length < wanted ? length : wanted});
     }
@@ -118,6 +121,8 @@ void GlowFrame()
 
 struct Result {
     double seconds = 0.0;
+    double cpu = 0.0;
+    double drawnShare = 0.0; // summed over frames
     int64_t frames = 0;
     uint64_t checksum = 0;
     bool varies = false;
@@ -140,6 +145,7 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
         return;
     }
     double start = BenchNow();
+    double cpuStart = BenchProcessCpu();
     int64_t drawn = 0;
     for (int64_t k = scene.firstFrame; k < scene.firstFrame + scene.frames; ++k) {
         clock->frame = k;
@@ -147,9 +153,11 @@ void PlayScene(ShowRunner* runner, FixedClock* clock, const Scene& scene, const 
         if (!runner->Frame())
             break;
         glFinish();
+        result->drawnShare += glowPass.LastDrawnShare();
         ++drawn;
     }
     result->seconds += BenchNow() - start;
+    result->cpu += BenchProcessCpu() - cpuStart;
     result->frames += drawn;
     ReadBack(pixels);
     uint64_t sum = Checksum(*pixels);
@@ -173,7 +181,7 @@ bool Wanted(const char* name, int argc, char** argv, int first)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: scene_fps SHOW_FOLDER [frames] [rounds] [reference|glow|layers|models|fast ...]\n");
+        fprintf(stderr, "usage: scene_fps SHOW_FOLDER [frames] [rounds] [reference|glow|layers|models|fast|whole ...]\n");
         return 2;
     }
     const int frames = argc > 2 ? atoi(argv[2]) : 30;
@@ -190,16 +198,11 @@ int main(int argc, char** argv)
     }
 
     // As the export opens it: unseen, the music stepped, not played.
-    ShowSurface surface;
-    if (!surface.OpenUnseen(kWidth, kHeight)) {
-        fprintf(stderr, "scene_fps: no OpenGL context (offscreen: %s)\n", surface.OffscreenFailure().c_str());
+    BenchShow show(kFps);
+    if (!show.Open("scene_fps"))
         return 1;
-    }
-    SetSceneLevelSource(BenchLevel);
-    FixedClock clock(kFps);
-    ShowRunner runner(&demo, &glowPass, &layerDrawer, &clock);
-    if (!runner.Start(ExtensionReport::Stderr))
-        return 1;
+    ShowRunner& runner = show.runner;
+    FixedClock& clock = show.clock;
 
     const std::vector<Scene> scenes = SceneSpans(frames);
     std::vector<unsigned char> pixels;
@@ -213,7 +216,7 @@ int main(int argc, char** argv)
     GlowFrame();
 
     std::vector<std::vector<Result>> results(scenes.size(), std::vector<Result>(sets.size()));
-    std::vector<double> glowSeconds(scenes.size(), 0.0);
+    std::vector<double> glowSeconds(scenes.size(), 0.0), glowCpu(scenes.size(), 0.0);
     double clearSeconds = 0.0, readSeconds = 0.0, pboIssueSeconds = 0.0, pboMapSeconds = 0.0;
     // A readback into a pixel buffer object, mapped after the next frame's
     // drawing has been issued: it helps only where the renderer copies the
@@ -230,9 +233,11 @@ int main(int argc, char** argv)
         for (size_t s = 0; s < scenes.size(); ++s) {
             glowPass.SetPath(GlowPath::Reference);
             double start = BenchNow();
+            double cpuStart = BenchProcessCpu();
             for (int64_t i = 0; i < scenes[s].frames; ++i)
                 GlowFrame();
             glowSeconds[s] += BenchNow() - start;
+            glowCpu[s] += BenchProcessCpu() - cpuStart;
             for (size_t p = 0; p < sets.size(); ++p)
                 PlayScene(&runner, &clock, scenes[s], sets[p], &results[s][p], &pixels);
             // What one window clear and one readback cost, for the table's
@@ -291,6 +296,35 @@ int main(int argc, char** argv)
         printf("\n");
     }
     printf("glow composite alone over the run: %.2f fps\n", double(glowFrames) / glowAll);
+    printf("CPU per frame, all threads, in ms (and the glow composite's over the scene's, the same ratio in "
+           "CPU):\n");
+    printf("%-6s %8s", "scene", "glow");
+    for (const PathSet& set : sets)
+        printf(" %16s", set.name);
+    printf("\n");
+    for (size_t s = 0; s < scenes.size(); ++s) {
+        const int64_t n = scenes[s].frames * rounds;
+        const double glowMs = 1000.0 * glowCpu[s] / double(n);
+        printf("%02zu     %8.1f", s, glowMs);
+        for (const Result& result : results[s]) {
+            if (result.ended || result.frames == 0) {
+                printf(" %16s", "(ended)");
+                continue;
+            }
+            const double ms = 1000.0 * result.cpu / double(result.frames);
+            printf("   %6.1f (%4.2fx)", ms, glowMs / ms);
+        }
+        printf("\n");
+    }
+    printf("share of the viewport the glow shader drew (1 where it is not the path):\n");
+    for (size_t s = 0; s < scenes.size(); ++s) {
+        printf("%02zu", s);
+        for (size_t p = 0; p < sets.size(); ++p) {
+            const Result& result = results[s][p];
+            printf("  %s %.2f", sets[p].name, result.frames ? result.drawnShare / double(result.frames) : 0.0);
+        }
+        printf("\n");
+    }
     printf("one window clear (colour and depth): %.2f ms; one readback (BGR): %.2f ms\n",
            1000.0 * clearSeconds / double(timedOps), 1000.0 * readSeconds / double(timedOps));
     if (pbo)
@@ -304,6 +338,22 @@ int main(int argc, char** argv)
             printf("  %s %016llx%s", sets[p].name, static_cast<unsigned long long>(results[s][p].checksum),
                    results[s][p].varies ? " (varies)" : "");
         printf("\n");
+    }
+    // The white tiles keep every pixel: the last frames must match.
+    int fast = -1, whole = -1;
+    for (size_t p = 0; p < sets.size(); ++p) {
+        if (strcmp(sets[p].name, "fast") == 0)
+            fast = int(p);
+        if (strcmp(sets[p].name, "whole") == 0)
+            whole = int(p);
+    }
+    if (fast >= 0 && whole >= 0) {
+        int differ = 0;
+        for (size_t s = 0; s < scenes.size(); ++s)
+            differ += results[s][size_t(fast)].checksum != results[s][size_t(whole)].checksum;
+        printf("fast against whole: %s\n", differ ? "PICTURES DIFFER" : "the same picture in every scene");
+        if (differ)
+            return 1;
     }
     return 0;
 }

@@ -77,6 +77,37 @@ const char* const kVertexSource = "#version 110\n"
                                   "    centred = gl_Vertex.xy * 0.5;\n"
                                   "}\n";
 
+// Each fragment of the minima target is one block of the capture: the
+// smallest of red, green and blue over its texels, read at their centres
+// (the capture filters to the nearest texel).
+std::string MinimaSource(int captureWidth, int captureHeight)
+{
+    std::string source = "#version 110\n"
+                         "uniform sampler2D capture;\n"
+                         "void main()\n"
+                         "{\n"
+                         "    vec2 texel = vec2(" +
+                         GlslFloat(1.0f / float(captureWidth)) + ", " + GlslFloat(1.0f / float(captureHeight)) +
+                         ");\n"
+                         "    vec2 base = (floor(gl_FragCoord.xy) * " +
+                         GlslFloat(float(kGlowBlock)) +
+                         " + 0.5) * texel;\n"
+                         "    vec3 m = vec3(1.0);\n";
+    for (int j = 0; j < kGlowBlock; ++j)
+        for (int i = 0; i < kGlowBlock; ++i)
+            source += "    m = min(m, texture2D(capture, base + vec2(" + GlslFloat(float(i)) + ", " +
+                      GlslFloat(float(j)) + ") * texel).rgb);\n";
+    source += "    float least = min(m.r, min(m.g, m.b));\n"
+              "    gl_FragColor = vec4(least, least, least, 1.0);\n}\n";
+    return source;
+}
+
+const char* const kMinimaVertexSource = "#version 110\n"
+                                        "void main()\n"
+                                        "{\n"
+                                        "    gl_Position = gl_Vertex;\n"
+                                        "}\n";
+
 } // namespace
 
 // The GL objects are made by Create, once the context exists. The saved
@@ -86,7 +117,8 @@ RyGlowPass::RyGlowPass()
     : savedDrawBuffer(0), savedViewport{0, 0, 0, 0}, captureTexture(0), framebuffer(nullptr),
       depthBuffer(nullptr), textureUnit(0), compositeList(0), requestedPath(GlowPath::Auto),
       activePath(GlowPath::Reference), combinerOp(0), combinerUnits(0), shaderProgram(0),
-      pathLists{0, 0, 0}
+      pathLists{0, 0, 0}, whiteTiles(true), lastDrawnShare(1.0), minimaProgram(0), minimaTexture(0),
+      minimaFramebuffer(nullptr)
 {
 }
 
@@ -98,6 +130,8 @@ RyGlowPass::~RyGlowPass()
         delete framebuffer;
     if (depthBuffer)
         delete depthBuffer;
+    if (minimaFramebuffer)
+        delete minimaFramebuffer;
 }
 
 void RyGlowPass::Create()
@@ -132,6 +166,7 @@ void RyGlowPass::Create()
 
     ProbeCombiner();
     BuildShader();
+    BuildMinima();
     activePath = Resolve(requestedPath);
 }
 
@@ -185,7 +220,12 @@ void RyGlowPass::Composite()
     glLoadIdentity();
 
     if (compositeList != 0) {
-        glCallList(compositeList);
+        if (activePath == GlowPath::Shader && whiteTiles && minimaProgram) {
+            DrawShaderTiles();
+        } else {
+            glCallList(compositeList);
+            lastDrawnShare = 1.0;
+        }
         return;
     }
 
@@ -232,6 +272,11 @@ bool RyGlowPass::PathAvailable(GlowPath path) const
     return false;
 }
 
+bool RyGlowPass::WritesWholeWindow() const
+{
+    return framebuffer && compositeList != 0 && activePath == GlowPath::Shader;
+}
+
 GlowPath RyGlowPass::Resolve(GlowPath wanted) const
 {
     if (wanted == GlowPath::Auto || wanted == GlowPath::Shader) {
@@ -274,6 +319,103 @@ void RyGlowPass::BuildShader()
     glUniform1iARB(glGetUniformLocationARB(program, "capture"), GLint(textureUnit - GL_TEXTURE0));
     glUseProgramObjectARB(0);
     shaderProgram = program;
+}
+
+void RyGlowPass::BuildMinima()
+{
+    if (!shaderProgram)
+        return;
+    std::string log;
+    GLhandleARB program =
+        BuildShaderProgram(kMinimaVertexSource, MinimaSource(kCaptureWidth, kCaptureHeight), &log);
+    if (!program) {
+        LogProblem("Shader program \"glow minima\" not built: %s\n", log.c_str());
+        return;
+    }
+    glUseProgramObjectARB(program);
+    glUniform1iARB(glGetUniformLocationARB(program, "capture"), GLint(textureUnit - GL_TEXTURE0));
+    glUseProgramObjectARB(0);
+
+    const int w = kCaptureWidth / kGlowBlock, h = kCaptureHeight / kGlowBlock;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &minimaTexture);
+    glBindTexture(GL_TEXTURE_2D, minimaTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    minimaFramebuffer = new FramebufferObject();
+    minimaFramebuffer->AttachTexture(GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, minimaTexture, 0, 0);
+    minimaMap.assign(size_t(w) * h, 0);
+    minimaProgram = program;
+}
+
+void RyGlowPass::DrawShaderTiles()
+{
+    const int mapWidth = kCaptureWidth / kGlowBlock, mapHeight = kCaptureHeight / kGlowBlock;
+    // The block minima, drawn into their own target and read back: the
+    // read waits for the capture, which the composite needs done anyway.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_VIEWPORT_BIT | GL_TEXTURE_BIT | GL_PIXEL_MODE_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    minimaFramebuffer->Bind();
+    glDrawBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    glReadBuffer(GL_COLOR_ATTACHMENT0_EXT);
+    glViewport(0, 0, mapWidth, mapHeight);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    DisableTextureUnits();
+    glActiveTextureARB(textureUnit);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, captureTexture);
+    glUseProgramObjectARB(minimaProgram);
+    glBegin(GL_QUADS);
+    for (const auto& corner : kCorners)
+        glVertex2f(corner[0], corner[1]);
+    glEnd();
+    glUseProgramObjectARB(0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, mapWidth, mapHeight, GL_RED, GL_UNSIGNED_BYTE, minimaMap.data());
+    FramebufferObject::Disable();
+    glPopClientAttrib();
+    glPopAttrib();
+
+    const GLint* v = savedViewport;
+    drawRects = GlowDrawRects(minimaMap.data(), kCaptureWidth, kCaptureHeight, v[2], v[3], kGlowMaxDraws);
+    const long drawn = GlowRectsArea(drawRects);
+    lastDrawnShare = v[2] > 0 && v[3] > 0 ? double(drawn) / (double(v[2]) * v[3]) : 1.0;
+
+    // Only the scissor is put back: the list leaves the overlay its state.
+    // Saved by hand, not on the attribute stack: Mesa's pop restores only the
+    // groups it saw change since the push, and a push and pop around the
+    // list hide the list's changes from the frame's own pop, so the capture
+    // binding and the layer weight as colour outlived the frame and the
+    // next frame's models drew with them.
+    GLint savedScissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, savedScissor);
+    const GLboolean scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    if (drawn < long(v[2]) * v[3]) {
+        glScissor(v[0], v[1], v[2], v[3]);
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    // The same list, the same quad: scissoring leaves each drawn pixel's
+    // value as the whole-viewport draw gives it. With nothing to draw the
+    // list still runs, under an empty scissor, for the state it leaves.
+    if (drawRects.empty()) {
+        glScissor(v[0], v[1], 0, 0);
+        glCallList(compositeList);
+    }
+    for (const GlowRect& r : drawRects) {
+        glScissor(v[0] + r.x, v[1] + r.y, r.w, r.h);
+        glCallList(compositeList);
+    }
+    glScissor(savedScissor[0], savedScissor[1], savedScissor[2], savedScissor[3]);
+    if (!scissorWasOn)
+        glDisable(GL_SCISSOR_TEST);
 }
 
 // The state every path leaves for the overlay: additive blending, no depth

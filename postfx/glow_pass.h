@@ -2,8 +2,11 @@
 
 #include <GL/glew.h>
 
+#include <vector>
+
 #include "postfx/glow_layers.h"
 #include "postfx/glow_path.h"
+#include "postfx/glow_tiles.h"
 
 class FramebufferObject;
 class Renderbuffer;
@@ -20,6 +23,11 @@ class Renderbuffer;
 // else the reference. A path the GL lacks falls back the same way: a
 // requested shader to the combiner (else the reference), a requested
 // combiner to the reference.
+//
+// The shader path draws only where its picture is not certain to be white
+// (postfx/glow_tiles.h) and clears the rest white: the same bytes, with
+// most of a bright frame's fetches saved. SetWhiteTiles(false) draws the
+// whole viewport, for comparison.
 class RyGlowPass {
 public:
     RyGlowPass();
@@ -49,6 +57,18 @@ public:
     // Whether this GL can draw the path; known after Create.
     bool PathAvailable(GlowPath path) const;
 
+    // Whether the shader path leaves out the tiles certain to be white (on
+    // by default; the picture is the same either way).
+    void SetWhiteTiles(bool on) { whiteTiles = on; }
+    bool WhiteTiles() const { return whiteTiles; }
+    // Whether the next composite writes every pixel of the window (bars
+    // included), so that a clear of the window's colour before it is
+    // wasted.
+    bool WritesWholeWindow() const;
+    // The share of the viewport the last composite drew the shader over
+    // (1 where it drew the whole viewport).
+    double LastDrawnShare() const { return lastDrawnShare; }
+
     // Read-only views for tests and tools.
     GLuint CaptureTexture() const { return captureTexture; }
     GLenum TextureUnit() const { return textureUnit; }
@@ -77,9 +97,22 @@ private:
     GLhandleARB shaderProgram; // 0 without a shader path
     GLuint pathLists[3];       // Reference, Combiner, Shader; 0 until built
 
+    bool whiteTiles;
+    double lastDrawnShare;
+    // The block minima of the capture (postfx/glow_tiles.h): a small target,
+    // the program that fills it and the map read back.
+    GLhandleARB minimaProgram; // 0 without it: the shader path then draws everything
+    GLuint minimaTexture;
+    FramebufferObject* minimaFramebuffer;
+    std::vector<unsigned char> minimaMap;
+    std::vector<GlowRect> drawRects;
+
     GlowPath Resolve(GlowPath wanted) const;
     void ProbeCombiner();
     void BuildShader();
+    void BuildMinima();
+    // The shader composite over the tiles not certain to be white.
+    void DrawShaderTiles();
     void RecordOverlayState();
     void RecordReference();
     void RecordCombiner();

@@ -214,9 +214,13 @@ void RyDemo::Frame()
         return;
     }
     // Cleared before the timeline steps: a scene's Start sets the clear
-    // colour for the frames after its first.
+    // colour for the frames after its first. A composite that writes every
+    // pixel of the window makes the colour clear a wasted pass.
     glEnable(GL_DEPTH_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    if (!glow || !glow->WritesWholeWindow())
+        clear |= GL_COLOR_BUFFER_BIT;
+    glClear(clear);
     CHECK_GL_STEP("frame clear");
     if (!HandleSync())
         return;

@@ -25,20 +25,7 @@ protected:
             ASSERT_TRUE(Glow().PathAvailable(path)) << GlowPathName(path) << " is missing on this GL";
     }
 
-    // One pass for the whole suite, primed once: a change of path must
-    // take effect on the very next composite.
-    static RyGlowPass& Glow()
-    {
-        static RyGlowPass* glow = nullptr;
-        if (!glow) {
-            glow = new RyGlowPass();
-            glow->Create();
-            glPushAttrib(GL_ALL_ATTRIB_BITS);
-            glow->Composite();
-            glPopAttrib();
-        }
-        return *glow;
-    }
+    static RyGlowPass& Glow() { return PrimedGlowPass(); }
 
     static Rgba8 Composite(GlowPath path, const Rgba8& content, int x, int y, int w, int h)
     {

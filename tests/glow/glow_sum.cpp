@@ -186,6 +186,19 @@ float PathTolerance(GlowPath path)
     return path == GlowPath::Reference ? 10.0f : 2.0f;
 }
 
+RyGlowPass& PrimedGlowPass()
+{
+    static RyGlowPass* glow = nullptr;
+    if (!glow) {
+        glow = new RyGlowPass();
+        glow->Create();
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glow->Composite();
+        glPopAttrib();
+    }
+    return *glow;
+}
+
 Rgba8 CompositeContent(RyGlowPass& glow, const Rgba8& content, int x, int y, int width, int height)
 {
     UploadTexture(glow.CaptureTexture(), content);

@@ -55,6 +55,11 @@ int LargestStep(const Rgba8& image);
 // reference rounds after each of its twenty blends, half a level each: 10.
 float PathTolerance(GlowPath path);
 
+// One pass for the whole test program, made and primed once (its first
+// composite only records), so that a change of path or of white tiles
+// takes effect on the very next composite. The context must be current.
+RyGlowPass& PrimedGlowPass();
+
 // Content straight into the capture, then one frame's composite onto the
 // viewport as the controller brackets it; returns the viewport's pixels.
 // The pass must have composited once before (the first only records).
