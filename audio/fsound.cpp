@@ -59,6 +59,11 @@ const int kMaxCatchUpPeriods = 8;
 // the listener never hears; a suspended sink stays silent for good, so the
 // second's wait costs it nothing.
 const double kStandInAfterSeconds = 1.0;
+// Until its second ask a device is given longer: PulseAudio's output asks
+// once as its stream connects and not again until the server starts
+// playing it, which took over a second here. A sink suspended from the
+// start is then stood in for this much later.
+const double kFirstAsksSeconds = 5.0;
 const int kMaxSyncsPerBlock = 256;
 // Reports on their way to the listener: a second of steps on every channel,
 // and far more sync points than a timeline holds.
@@ -352,7 +357,8 @@ bool AnyChannelPlays()
 // Device frames past its buffer that a device may be late by.
 int64_t StandInSlack()
 {
-    return std::max<int64_t>(layer.period, int64_t(kStandInAfterSeconds * layer.rate));
+    const double seconds = layer.heard.Asks() < 2 ? kFirstAsksSeconds : kStandInAfterSeconds;
+    return std::max<int64_t>(layer.period, int64_t(seconds * layer.rate));
 }
 
 // A device that stopped asking (a suspended sink) is stood in for: while
