@@ -173,12 +173,12 @@ int main(int argc, char** argv)
     // Each encode, from frames in memory: only the writer's work is timed.
     std::vector<float> silence(size_t(48000 / kFps) * 2, 0.0f);
     for (int i = 5; i < argc; ++i) {
-        std::string spec = argv[i];
-        const size_t colon = spec.find(':');
+        std::string setting = argv[i];
+        const size_t colon = setting.find(':');
         if (colon == std::string::npos)
             return 2;
-        const std::string preset = spec.substr(0, colon);
-        const int crf = atoi(spec.c_str() + colon + 1);
+        const std::string preset = setting.substr(0, colon);
+        const int crf = atoi(setting.c_str() + colon + 1);
         const std::string path = out + "/" + preset + "-" + std::to_string(crf) + ".mp4";
         VideoWriter writer;
         writer.UseQuality(preset.c_str(), crf);
