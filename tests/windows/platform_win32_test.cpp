@@ -165,12 +165,13 @@ TEST(PlatformCompareNoCase, IgnoresLetterCaseOnly)
     EXPECT_GT(PlatformCompareNoCase("b", "A"), 0);
 }
 
+// Every write ends its line, one that came without a line end too.
 TEST_F(InFreshDir, LogLinesEndInCarriageReturnAndLineFeed)
 {
     Log("FMOD: Using %s\n", "dummy");
     Log("no line end");
     Log("%d\n", 80);
-    EXPECT_EQ(ReadText("demo.log"), "FMOD: Using dummy\r\nno line end80\r\n");
+    EXPECT_EQ(ReadText("demo.log"), "FMOD: Using dummy\r\nno line end\r\n80\r\n");
 }
 
 // A timeline another program holds open without sharing: the reason given
