@@ -95,12 +95,6 @@ void SayUnreadImage(const char* path, const char* reason)
         fprintf(stderr, "vorlix: image %s not read: %s\n", Printable(path).c_str(), reason);
 }
 
-int Fail(const std::string& message)
-{
-    fprintf(stderr, "vorlix: %s\n", message.c_str());
-    return 1;
-}
-
 // The export's music is decoded in step with the frames; a catch-up steps
 // it through the frames before the start, undrawn, so that the audio from
 // the start on is a full run's.
@@ -255,6 +249,12 @@ int Stopped(VideoWriter* writer, const std::string& target)
     StopLine(line.data(), line.size(), signalNumber, true, shown.c_str(), kept);
     fputs(line.data(), stderr);
     return 128 + signalNumber;
+}
+
+int Fail(const std::string& message)
+{
+    fprintf(stderr, "vorlix: %s\n", message.c_str());
+    return 1;
 }
 
 bool ExportBuilt()

@@ -26,3 +26,7 @@ int RunJoin(const Options& options);
 // at the target stays as it was; the exit code is the shell's for a death
 // by that signal.
 int Stopped(VideoWriter* writer, const std::string& target);
+
+// The export's and the join's refusals: one line on the standard error
+// stream; returns the exit code 1.
+int Fail(const std::string& message);

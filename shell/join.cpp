@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 extern "C" {
@@ -11,6 +10,7 @@ extern "C" {
 
 #include "audio/frame_stepper.h"
 #include "common/printable.h"
+#include "platform/platform.h"
 #include "shell/export.h"
 #include "shell/globals.h"
 #include "shell/parts.h"
@@ -19,13 +19,6 @@ extern "C" {
 #include "timeline/show_rules.h"
 
 namespace {
-
-std::string AvText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // One part opened for reading, its video stream found.
 class PartReader {
@@ -46,7 +39,7 @@ public:
         if (result >= 0)
             result = avformat_find_stream_info(format, nullptr);
         if (result < 0) {
-            file->unreadable = AvText(result);
+            file->unreadable = AvError(result);
             return;
         }
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -68,18 +61,6 @@ public:
     int stream = -1;
 };
 
-int Refuse(const std::string& message)
-{
-    fprintf(stderr, "vorlix: %s\n", message.c_str());
-    return 1;
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool SameHeaders(const AVCodecParameters* a, const AVCodecParameters* b)
 {
     return a->codec_id == b->codec_id && a->extradata_size == b->extradata_size &&
@@ -99,15 +80,15 @@ int RunJoin(const Options& options)
     std::vector<PartReader> readers(options.joinParts.size());
     for (size_t i = 0; i < files.size(); ++i) {
         files[i].path = options.joinParts[i];
-        if (SameFile(files[i].path, target))
-            return Refuse("--join: " + Printable(target) + " is one of the parts: it will not be written over");
+        if (PlatformSameFile(files[i].path.c_str(), target.c_str()))
+            return Fail("--join: " + Printable(target) + " is one of the parts: it will not be written over");
         readers[i].Open(&files[i]);
     }
     // CheckParts puts the files in frame order; the readers follow them.
     std::vector<PartFile> ordered = files;
     std::string refusal = CheckParts(&ordered);
     if (!refusal.empty())
-        return Refuse(refusal);
+        return Fail(refusal);
     std::vector<PartReader*> order;
     for (const PartFile& part : ordered)
         for (size_t i = 0; i < files.size(); ++i)
@@ -118,7 +99,7 @@ int RunJoin(const Options& options)
     const PartTag& run = ordered.front().tag;
     for (size_t i = 1; i < order.size(); ++i)
         if (!SameHeaders(order[i]->Video()->codecpar, order[0]->Video()->codecpar))
-            return Refuse("part " + std::to_string(ordered[i].tag.k) + "/" + std::to_string(ordered[i].tag.n) + " (" +
+            return Fail("part " + std::to_string(ordered[i].tag.k) + "/" + std::to_string(ordered[i].tag.n) + " (" +
                           Printable(ordered[i].path) + ") was encoded with other stream headers than part " +
                           std::to_string(run.k) + "/" + std::to_string(run.n));
 
@@ -126,9 +107,9 @@ int RunJoin(const Options& options)
     std::string why;
     const std::string identity = DataIdentity(demo.DataFolder(), &why);
     if (identity.empty())
-        return Refuse(why);
+        return Fail(why);
     if (identity != run.data)
-        return Refuse("the parts were made from other data than " + Printable(demo.DataFolder()) +
+        return Fail("the parts were made from other data than " + Printable(demo.DataFolder()) +
                       " holds (its timeline or music differ)");
 
     // The music as a single export makes it: the non-real-time mixer
@@ -136,7 +117,7 @@ int RunJoin(const Options& options)
     FSOUND_SetNonRealtime(1);
     LoadFailure failure = musicStream.Open(DataFile(demo.DataFolder(), kMusicFileName).c_str(), FSOUND_OUTPUT_DSOUND);
     if (failure.Failed())
-        return Refuse("cannot open the music " + Printable(DataFile(demo.DataFolder(), kMusicFileName)));
+        return Fail("cannot open the music " + Printable(DataFile(demo.DataFolder(), kMusicFileName)));
     musicStream.SetTime(0.0f);
     musicStream.Play();
     FrameStepper stepper(musicStream.stream, run.fps);
@@ -147,7 +128,7 @@ int RunJoin(const Options& options)
     if (StopSignal())
         return Stopped(&writer, target);
     if (!writer.OpenCopy(target.c_str(), order[0]->Video()->codecpar, run.fps, FSOUND_GetOutputRate(), 2, &error))
-        return Refuse(error);
+        return Fail(error);
     printf("%s: joining %zu part%s, frames %s at %d fps, %dx%d\n", Printable(target).c_str(), order.size(),
            order.size() == 1 ? "" : "s", FramesText(run.rangeFirst, run.rangeFrames).c_str(), run.fps, run.width,
            run.height);
@@ -193,15 +174,15 @@ int RunJoin(const Options& options)
             av_packet_free(&packet);
             writer.Abandon();
             if (result < 0 && result != AVERROR_EOF)
-                return Refuse("cannot read " + Printable(ordered[i].path) + ": " + AvText(result));
-            return Refuse("part " + std::to_string(tag.k) + "/" + std::to_string(tag.n) + " (" +
+                return Fail("cannot read " + Printable(ordered[i].path) + ": " + AvError(result));
+            return Fail("part " + std::to_string(tag.k) + "/" + std::to_string(tag.n) + " (" +
                           Printable(ordered[i].path) + ") gave " + std::to_string(copied) + " of its " +
                           std::to_string(tag.count) + " frames");
         }
     }
     av_packet_free(&packet);
     if (!writer.Finish(&error))
-        return Refuse(error);
+        return Fail(error);
     printf("%s: %lld frames, %.3f s of show time from %.3f s, from %zu part%s\n", Printable(target).c_str(),
            static_cast<long long>(run.rangeFrames), double(run.rangeFrames) / run.fps,
            double(run.rangeFirst) / run.fps, order.size(), order.size() == 1 ? "" : "s");

@@ -34,13 +34,6 @@ const int kAudioBacklogSeconds = 1;
 // Largest audio piece queued at once, in sample frames.
 const int kAudioChunkFrames = 4096;
 
-std::string AvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 // Bytes the muxer gathers before each write to the file.
 const int kFileBufferBytes = 64 * 1024;
 
@@ -116,6 +109,13 @@ int64_t SeekInFile(void* opaque, int64_t offset, int whence)
 }
 
 } // namespace
+
+std::string AvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
 
 struct VideoWriter::Encoding {
     AVFormatContext* format = nullptr;

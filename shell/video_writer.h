@@ -35,6 +35,9 @@ struct AVPacket;
 //
 // One caller thread: Open, AddFrame, AddAudio and Finish are not meant to be
 // called from several threads at once.
+// The media library's text for one of its error codes.
+std::string AvError(int code);
+
 class VideoWriter {
 public:
     VideoWriter();
